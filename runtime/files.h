@@ -1,0 +1,47 @@
+#pragma once
+
+// Sequential text files, as the saved-passages file uses them. Files is the port, so the unit
+// tests can record what would be written and make a write fail; PosixFiles is the real one.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanel::runtime {
+
+struct FileError {
+    std::u16string path;    // full path, as the user would look for it
+    std::u16string reason;  // the system's words
+};
+
+class Files {
+public:
+    // Appends all of the bytes to the named file, creating it if missing, or leaves the file
+    // exactly as it was and says why not.
+    virtual std::optional<FileError> Append(std::u16string_view name, std::string_view bytes) = 0;
+
+protected:
+    ~Files() = default;
+};
+
+// A file opened for appending. Printed lines are held until Close, which hands them to the disk
+// in one write: a save either lands whole or not at all.
+class SequentialFile {
+public:
+    SequentialFile(Files& files, std::u16string_view name) : files_(files), name_(name) {}
+
+    // The line as 8-bit Windows-1252 text, unchanged, then CR LF.
+    void Print(std::u16string_view line);
+    std::optional<FileError> Close();
+
+private:
+    Files& files_;
+    std::u16string name_;
+    std::string pending_;
+};
+
+// Windows-1252, the code page the saved file has always been written in; characters it lacks
+// become "?".
+std::string ToWindows1252(std::u16string_view text);
+
+}  // namespace orvanel::runtime

@@ -1,0 +1,31 @@
+#pragma once
+
+// Where a backend comes in: it builds the window from its design, owns the services the
+// handlers use, and runs the event loop. The program's main() knows only this header, so a new
+// backend is chosen in runtime/ alone.
+
+#include <memory>
+
+#include "runtime/files.h"
+#include "runtime/form.h"
+#include "runtime/random.h"
+
+namespace orvanel::runtime {
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual Form& Me() = 0;
+    virtual Random& Rnd() = 0;
+    virtual Files& Disk() = 0;
+
+    // Raises Load, shows the window centred on the screen, then delivers events until End.
+    // Returns the process's exit status.
+    virtual int Run(FormEvents& events) = 0;
+};
+
+// Implemented by the backend the build selects.
+std::unique_ptr<Host> CreateHost(int& argc, char** argv, const FormDesign& design);
+
+}  // namespace orvanel::runtime

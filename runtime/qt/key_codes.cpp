@@ -1,0 +1,83 @@
+#include "runtime/qt/key_codes.h"
+
+#include <array>
+#include <utility>
+
+namespace orvanel::runtime::qt {
+
+namespace {
+
+// Keys whose code does not follow from a range below. Punctuation follows the US layout.
+constexpr std::array<std::pair<int, int16_t>, 40> kNamedKeys = {{
+    {Qt::Key_Backspace, 8},     {Qt::Key_Tab, 9},          {Qt::Key_Backtab, 9},
+    {Qt::Key_Clear, 12},        {Qt::Key_Return, 13},      {Qt::Key_Enter, 13},
+    {Qt::Key_Shift, 16},        {Qt::Key_Control, 17},     {Qt::Key_Alt, 18},
+    {Qt::Key_Pause, 19},        {Qt::Key_CapsLock, 20},    {Qt::Key_Escape, 27},
+    {Qt::Key_Space, 32},        {Qt::Key_PageUp, 33},      {Qt::Key_PageDown, 34},
+    {Qt::Key_End, 35},          {Qt::Key_Home, 36},        {Qt::Key_Left, 37},
+    {Qt::Key_Up, 38},           {Qt::Key_Right, 39},       {Qt::Key_Down, 40},
+    {Qt::Key_Print, 44},        {Qt::Key_Insert, 45},      {Qt::Key_Delete, 46},
+    {Qt::Key_Help, 47},         {Qt::Key_Meta, 91},        {Qt::Key_Menu, 93},
+    {Qt::Key_NumLock, 144},     {Qt::Key_ScrollLock, 145}, {Qt::Key_Semicolon, 186},
+    {Qt::Key_Equal, 187},       {Qt::Key_Comma, 188},      {Qt::Key_Minus, 189},
+    {Qt::Key_Period, 190},      {Qt::Key_Slash, 191},      {Qt::Key_QuoteLeft, 192},
+    {Qt::Key_BracketLeft, 219}, {Qt::Key_Backslash, 220},  {Qt::Key_BracketRight, 221},
+    {Qt::Key_Apostrophe, 222},
+}};
+
+// The keypad's digits and operators have codes of their own.
+constexpr std::array<std::pair<int, int16_t>, 5> kKeypadOperators = {{
+    {Qt::Key_Asterisk, 106},
+    {Qt::Key_Plus, 107},
+    {Qt::Key_Minus, 109},
+    {Qt::Key_Period, 110},
+    {Qt::Key_Slash, 111},
+}};
+
+int16_t Lookup(const auto& table, int key) {
+    for (const auto& [qtKey, code] : table) {
+        if (qtKey == key) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t VirtualKeyCode(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            return static_cast<int16_t>(96 + (key - Qt::Key_0));
+        }
+        if (const int16_t code = Lookup(kKeypadOperators, key); code != 0) {
+            return code;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return static_cast<int16_t>('A' + (key - Qt::Key_A));
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return static_cast<int16_t>('0' + (key - Qt::Key_0));
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return static_cast<int16_t>(112 + (key - Qt::Key_F1));
+    }
+    return Lookup(kNamedKeys, key);
+}
+
+int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+    int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        shift |= 1;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        shift |= 2;
+    }
+    if (modifiers & Qt::AltModifier) {
+        shift |= 4;
+    }
+    return shift;
+}
+
+}  // namespace orvanel::runtime::qt

@@ -1,0 +1,284 @@
+#include "runtime/qt/qt_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "runtime/qt/key_codes.h"
+
+namespace orvanel::runtime::qt {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+
+// Families metrically compatible with the Windows ones, for machines that lack them.
+constexpr auto kFallbackFamily = "Liberation Sans";
+
+int ToPixels(double twips) {
+    return std::max(0, static_cast<int>(std::lround(twips / kTwipsPerPixel)));
+}
+
+float ToTwips(int pixels) {
+    return static_cast<float>(pixels * kTwipsPerPixel);
+}
+
+QString ToQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToQColor(Rgb color) {
+    return {color.red, color.green, color.blue};
+}
+
+// Points to whole logical pixels at 96 dpi, as the window's twips are, rather than through the
+// screen's own font dpi: the text then keeps its size against the window.
+int PointsToPixels(float points) {
+    return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+}
+
+QFont ToQFont(const FontDesign& design) {
+    QFont font;
+    font.setFamilies({ToQString(design.family), kFallbackFamily});
+    font.setPixelSize(PointsToPixels(design.points));
+    font.setBold(design.bold);
+    return font;
+}
+
+}  // namespace
+
+// --- QtLabel ---------------------------------------------------------------------------------
+
+QtLabel::QtLabel(QtForm& form, const FormDesign& design) : QLabel(&form), form_(form) {
+    setTextFormat(Qt::PlainText);  // a caption is never markup
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    setFont(ToQFont(design.labelFont));
+    SetForeColor(design.labelForeColor);
+    SetBackColor(design.labelBackColor);
+    resize(ToPixels(design.labelWidth), ToPixels(design.labelHeight));
+}
+
+void QtLabel::SetWidth(int16_t twips) {
+    resize(ToPixels(twips), height());
+}
+
+void QtLabel::SetHeight(int16_t twips) {
+    resize(width(), ToPixels(twips));
+}
+
+void QtLabel::SetFontSize(float points) {
+    QFont changed = font();
+    changed.setPixelSize(PointsToPixels(points));
+    setFont(changed);
+}
+
+void QtLabel::SetCaption(std::u16string_view caption) {
+    setText(ToQString(caption));
+}
+
+std::u16string QtLabel::Caption() const {
+    return text().toStdU16String();
+}
+
+void QtLabel::SetForeColor(Rgb color) {
+    SetColor(QPalette::WindowText, color);
+}
+
+void QtLabel::SetBackColor(Rgb color) {
+    SetColor(QPalette::Window, color);
+}
+
+void QtLabel::SetColor(QPalette::ColorRole role, Rgb color) {
+    QPalette changed = palette();
+    changed.setColor(role, ToQColor(color));
+    setPalette(changed);
+}
+
+void QtLabel::Refresh() {
+    repaint();
+}
+
+void QtLabel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    event->accept();
+    if (click) {
+        form_.Raise([](FormEvents& events) { events.Label1_Click(); });
+    }
+}
+
+// --- QtForm ----------------------------------------------------------------------------------
+
+QtForm::QtForm(const FormDesign& design)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(ToQString(design.caption));
+    setWindowIcon(QIcon(":/orvanel/orvanel.png"));
+    setFont(ToQFont(design.font));
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, ToQColor(design.backColor));
+    colors.setColor(QPalette::WindowText, ToQColor(design.foreColor));
+    setPalette(colors);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    BuildMenu(design);
+    label_ = new QtLabel(*this, design);
+    label_->move(0, menuHeight_);
+
+    widthPx_ = ToPixels(design.innerWidth);
+    heightPx_ = ToPixels(design.innerHeight) + menuHeight_;
+    ApplySize();
+}
+
+void QtForm::BuildMenu(const FormDesign& design) {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);  // a global menu would leave a gap above the label
+    // The system's own menu font and colours, not the form's: marked as set in full, so that
+    // nothing of the form's black and Arial reaches the menu bar.
+    QFont menuFont = QApplication::font(menuBar_);
+    menuFont.setResolveMask(QFont::AllPropertiesResolved);
+    menuBar_->setFont(menuFont);
+    QPalette menuColors = QApplication::palette(menuBar_);
+    menuColors.setResolveMask(~QPalette::ResolveMask{0});
+    menuBar_->setPalette(menuColors);
+    menuBar_->setAutoFillBackground(true);
+
+    std::map<int, QMenu*> dropDowns;
+    for (const MenuItemDesign& item : design.menu) {
+        const bool hasChildren =
+            std::any_of(design.menu.begin(), design.menu.end(),
+                        [&](const auto& other) { return other.parent == item.id; });
+        if (hasChildren) {
+            dropDowns[item.id] = menuBar_->addMenu(ToQString(item.caption));
+            continue;
+        }
+        QAction* action = item.parent == MenuItemDesign::kNoParent
+                              ? menuBar_->addAction(ToQString(item.caption))
+                              : dropDowns.at(item.parent)->addAction(ToQString(item.caption));
+        const int id = item.id;
+        connect(action, &QAction::triggered, this,
+                [this, id] { Raise([id](FormEvents& events) { events.Menu_Click(id); }); });
+    }
+    menuHeight_ = menuBar_->sizeHint().height();
+}
+
+void QtForm::ApplySize() {
+    setFixedSize(widthPx_, heightPx_);
+    menuBar_->setGeometry(0, 0, widthPx_, menuHeight_);
+}
+
+void QtForm::LoadAndShow() {
+    Raise([](FormEvents& events) { events.Form_Load(); });
+    if (ended_) {
+        return;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
+    activateWindow();
+    setFocus();
+}
+
+void QtForm::SetCaption(std::u16string_view title) {
+    setWindowTitle(ToQString(title));
+}
+
+void QtForm::SetWidth(float twips) {
+    widthPx_ = std::max(1, ToPixels(twips));
+    ApplySize();
+}
+
+void QtForm::SetHeight(float twips) {
+    heightPx_ = std::max(menuHeight_ + 1, ToPixels(twips));
+    ApplySize();
+}
+
+float QtForm::Width() const {
+    return ToTwips(widthPx_);
+}
+
+float QtForm::ScaleWidth() const {
+    return ToTwips(widthPx_);
+}
+
+float QtForm::ScaleHeight() const {
+    return ToTwips(heightPx_ - menuHeight_);
+}
+
+void QtForm::Unload() {
+    if (unloading_ || ended_) {
+        return;
+    }
+    unloading_ = true;
+    int16_t cancel = 0;
+    Raise([&cancel](FormEvents& events) { events.Form_Unload(cancel); });
+    if (cancel != 0 && !ended_) {
+        unloading_ = false;
+        return;
+    }
+    End();  // the last form is gone, and with it the program
+}
+
+void QtForm::End() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    hide();
+    QCoreApplication::exit(0);
+}
+
+void QtForm::Beep() {
+    QApplication::beep();
+}
+
+void QtForm::ShowError(std::u16string_view title, std::u16string_view message) {
+    QMessageBox::critical(this, ToQString(title), ToQString(message));
+}
+
+void QtForm::keyPressEvent(QKeyEvent* event) {
+    int16_t keyCode = VirtualKeyCode(event->key(), event->modifiers());
+    if (keyCode == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int16_t shift = ShiftState(event->modifiers());
+    Raise([&](FormEvents& events) { events.Form_KeyDown(keyCode, shift); });
+}
+
+void QtForm::closeEvent(QCloseEvent* event) {
+    Unload();
+    if (ended_) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool QtForm::focusNextPrevChild(bool /*next*/) {
+    return false;
+}
+
+}  // namespace orvanel::runtime::qt

@@ -1,0 +1,97 @@
+#pragma once
+
+// The form and its label as Qt widgets.
+//
+// Twips map to logical pixels at 15 to one (96 dpi), so the window keeps its physical size on
+// high-dpi screens, where Qt scales logical pixels. The form's outer size is the window the
+// program itself owns: the menu bar and the label below it. The title bar and the border are
+// the window manager's and lie outside it, so the outer rectangle, not the decorated one, has
+// the golden ratio. The inner area is everything below the menu bar.
+
+#include <QLabel>
+#include <QWidget>
+
+#include "runtime/form.h"
+
+class QMenuBar;
+
+namespace orvanel::runtime::qt {
+
+class QtForm;
+
+class QtLabel final : public QLabel, public Label {
+public:
+    QtLabel(QtForm& form, const FormDesign& design);
+
+    void SetWidth(int16_t twips) override;
+    void SetHeight(int16_t twips) override;
+    void SetFontSize(float points) override;
+    void SetCaption(std::u16string_view caption) override;
+    std::u16string Caption() const override;
+    void SetForeColor(Rgb color) override;
+    void SetBackColor(Rgb color) override;
+    void Refresh() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetColor(QPalette::ColorRole role, Rgb color);
+
+    QtForm& form_;
+    bool pressed_ = false;
+};
+
+class QtForm final : public QWidget, public Form {
+public:
+    explicit QtForm(const FormDesign& design);
+
+    void Attach(FormEvents& events) { events_ = &events; }
+    // Load, then the window centred on its screen.
+    void LoadAndShow();
+    bool HasEnded() const { return ended_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
+    QtLabel& TheLabel() { return *label_; }
+
+    void SetCaption(std::u16string_view title) override;
+    void SetWidth(float twips) override;
+    void SetHeight(float twips) override;
+    float Width() const override;
+    float ScaleWidth() const override;
+    float ScaleHeight() const override;
+    Label& Label1() override { return *label_; }
+    void Unload() override;
+    void End() override;
+    void Beep() override;
+    void ShowError(std::u16string_view title, std::u16string_view message) override;
+
+    // Hands an event to the handlers unless the program has ended.
+    template <typename Event>
+    void Raise(Event&& event) {
+        if (events_ != nullptr && !ended_) {
+            event(*events_);
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Tab and Shift+Tab are commands here, not moves of the focus.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void BuildMenu(const FormDesign& design);
+    void ApplySize();
+
+    FormEvents* events_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QtLabel* label_ = nullptr;
+    int menuHeight_ = 0;
+    int widthPx_ = 0;
+    int heightPx_ = 0;
+    bool unloading_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace orvanel::runtime::qt

@@ -1,0 +1,143 @@
+#include "tests/fakes/fake_runtime.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace orvanel::fakes {
+
+std::string Utf8(std::u16string_view text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string ColorName(runtime::Rgb color) {
+    char name[8];
+    std::snprintf(name, sizeof name, "#%02X%02X%02X", color.red, color.green, color.blue);
+    return name;
+}
+
+namespace {
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+void FakeLabel::SetWidth(int16_t twips) {
+    width = twips;
+    form_.Record("Label1.Width=" + Number(twips));
+}
+
+void FakeLabel::SetHeight(int16_t twips) {
+    height = twips;
+    form_.Record("Label1.Height=" + Number(twips));
+}
+
+void FakeLabel::SetFontSize(float points) {
+    fontSize = points;
+    form_.Record("Label1.FontSize=" + Number(points));
+}
+
+void FakeLabel::SetCaption(std::u16string_view text) {
+    caption = text;
+    form_.Record("Label1.Caption=" + Utf8(text));
+}
+
+void FakeLabel::SetForeColor(runtime::Rgb color) {
+    foreColor = color;
+    form_.Record("Label1.ForeColor=" + ColorName(color));
+}
+
+void FakeLabel::SetBackColor(runtime::Rgb color) {
+    backColor = color;
+    form_.Record("Label1.BackColor=" + ColorName(color));
+}
+
+void FakeLabel::Refresh() {
+    refreshedCaptions.push_back(Utf8(caption));
+    form_.Record("Label1.Refresh");
+}
+
+void FakeForm::Record(std::string call) {
+    if (ended) {
+        ++callsAfterEnd;
+    }
+    calls.push_back(std::move(call));
+}
+
+void FakeForm::SetCaption(std::u16string_view text) {
+    title = text;
+    Record("Caption=" + Utf8(text));
+}
+
+void FakeForm::SetWidth(float twips) {
+    width = std::round(twips / widthStep) * widthStep;
+    Record("Width=" + Number(twips));
+}
+
+void FakeForm::SetHeight(float twips) {
+    height = twips;
+    Record("Height=" + Number(twips));
+}
+
+void FakeForm::Unload() {
+    Record("Unload");
+    if (unloading) {
+        return;
+    }
+    unloading = true;
+    if (events_ != nullptr) {
+        int16_t cancel = 0;
+        events_->Form_Unload(cancel);
+    }
+}
+
+void FakeForm::End() {
+    Record("End");
+    ended = true;
+}
+
+void FakeForm::Beep() {
+    Record("Beep");
+}
+
+void FakeForm::ShowError(std::u16string_view title, std::u16string_view message) {
+    Record("ShowError=" + Utf8(title) + "|" + Utf8(message));
+}
+
+void FakeRandom::ScriptDraw(float r2, float filler) {
+    script.insert(script.end(), 1999, filler);
+    script.push_back(r2);
+}
+
+float FakeRandom::Rnd(float number) {
+    arguments.push_back(number);
+    return next_ < script.size() ? script[next_++] : fallback;
+}
+
+std::optional<runtime::FileError> FakeFiles::Append(std::u16string_view name,
+                                                    std::string_view bytes) {
+    names.emplace_back(name);
+    if (failure) {
+        return failure;
+    }
+    written += bytes;
+    return std::nullopt;
+}
+
+}  // namespace orvanel::fakes

@@ -1,0 +1,114 @@
+#pragma once
+
+// A runtime that records what the handlers ask of it and plays back scripted random values.
+// Captions are recorded as UTF-8 so that failures print readably.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/files.h"
+#include "runtime/form.h"
+#include "runtime/random.h"
+
+namespace orvanel::fakes {
+
+std::string Utf8(std::u16string_view text);
+std::string ColorName(runtime::Rgb color);
+
+class FakeForm;
+
+class FakeLabel final : public runtime::Label {
+public:
+    explicit FakeLabel(FakeForm& form) : form_(form) {}
+
+    int16_t width = 0;
+    int16_t height = 0;
+    float fontSize = 0;
+    std::u16string caption;
+    runtime::Rgb foreColor = runtime::kWhite;
+    runtime::Rgb backColor = runtime::kBlack;
+    // The caption the label held at each Refresh.
+    std::vector<std::string> refreshedCaptions;
+
+    void SetWidth(int16_t twips) override;
+    void SetHeight(int16_t twips) override;
+    void SetFontSize(float points) override;
+    void SetCaption(std::u16string_view text) override;
+    std::u16string Caption() const override { return caption; }
+    void SetForeColor(runtime::Rgb color) override;
+    void SetBackColor(runtime::Rgb color) override;
+    void Refresh() override;
+
+private:
+    FakeForm& form_;
+};
+
+class FakeForm final : public runtime::Form {
+public:
+    // The window system's own rounding of the outer width, and the frame around the inner area.
+    float widthStep = 15;
+    float frameWidth = 0;
+    float frameHeight = 300;
+
+    // Everything asked of the form and its label, in order: "Label1.FontSize=20", "Caption=...".
+    std::vector<std::string> calls;
+    int callsAfterEnd = 0;
+
+    std::u16string title;
+    float width = 0;
+    float height = 0;
+    bool unloading = false;
+    bool ended = false;
+    FakeLabel label{*this};
+
+    // Form_Unload goes to these handlers, as the runtime raises it.
+    void Attach(runtime::FormEvents& events) { events_ = &events; }
+    void Record(std::string call);
+
+    void SetCaption(std::u16string_view text) override;
+    void SetWidth(float twips) override;
+    void SetHeight(float twips) override;
+    float Width() const override { return width; }
+    float ScaleWidth() const override { return width - frameWidth; }
+    float ScaleHeight() const override { return height - frameHeight; }
+    runtime::Label& Label1() override { return label; }
+    void Unload() override;
+    void End() override;
+    void Beep() override;
+    void ShowError(std::u16string_view title, std::u16string_view message) override;
+
+private:
+    runtime::FormEvents* events_ = nullptr;
+};
+
+class FakeRandom final : public runtime::Random {
+public:
+    // Played back in order; once used up, every call answers `fallback`.
+    std::vector<float> script;
+    float fallback = 0.5f;
+
+    std::vector<float> arguments;
+    int randomizeCalls = 0;
+
+    // Scripts one whole draw whose last value is r2 (and so whose number is floor(r2*322+1)).
+    void ScriptDraw(float r2, float filler = 0.5f);
+
+    void Randomize() override { ++randomizeCalls; }
+    float Rnd(float number) override;
+
+private:
+    size_t next_ = 0;
+};
+
+class FakeFiles final : public runtime::Files {
+public:
+    std::string written;  // everything appended, to any name
+    std::vector<std::u16string> names;
+    std::optional<runtime::FileError> failure;
+
+    std::optional<runtime::FileError> Append(std::u16string_view name,
+                                             std::string_view bytes) override;
+};
+
+}  // namespace orvanel::fakes
