@@ -127,7 +127,12 @@ void FakeRandom::ScriptDraw(float r2, float filler) {
 
 float FakeRandom::Rnd(float number) {
     arguments.push_back(number);
-    return next_ < script.size() ? script[next_++] : fallback;
+    if (script.empty()) {
+        return fallback;
+    }
+    const float value = script.front();
+    script.pop_front();
+    return value;
 }
 
 std::optional<runtime::FileError> FakeFiles::Append(std::u16string_view name,

@@ -3,6 +3,7 @@
 // A runtime that records what the handlers ask of it and plays back scripted random values.
 // Captions are recorded as UTF-8 so that failures print readably.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,8 +85,8 @@ private:
 
 class FakeRandom final : public runtime::Random {
 public:
-    // Played back in order; once used up, every call answers `fallback`.
-    std::vector<float> script;
+    // Played back from the front, each value once; then every call answers `fallback`.
+    std::deque<float> script;
     float fallback = 0.5f;
 
     std::vector<float> arguments;
@@ -96,9 +97,6 @@ public:
 
     void Randomize() override { ++randomizeCalls; }
     float Rnd(float number) override;
-
-private:
-    size_t next_ = 0;
 };
 
 class FakeFiles final : public runtime::Files {

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Orvanel, builds it, and then opens it or tests it.
+#
+#   ./build.sh run    install what is missing, build, open the window
+#   ./build.sh test   install what is missing, build, run every test, then the unit and widget
+#                     tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#
+# Both are safe to run again and quick when nothing has changed. The program lands in
+# build/orvanel.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Each package, and why.
+build_packages=(
+    cmake g++ make    # the build
+    qt6-base-dev      # the window toolkit
+    fonts-liberation  # metric twins of Arial and Microsoft Sans Serif
+)
+test_packages=(
+    libgtest-dev      # unit tests
+    libbenchmark-dev  # benchmarks (built with the tests so they keep compiling)
+    python3           # the end-to-end test and the passage table's generator
+    xvfb xauth        # a display for the end-to-end test
+    openbox           # a real window manager around the window
+    xdotool           # clicks and keys as a person gives them
+    x11-utils         # xwininfo, to find the window's frame
+    imagemagick       # screenshots
+    diatheke sword-text-kjv  # the King James text the passage table is checked against
+)
+
+missing_packages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            echo "$package"
+    done
+}
+
+install_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    local apt=(apt-get)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages. As root, run: apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        apt=(sudo apt-get)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${apt[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DORVANEL_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_packages "${build_packages[@]}"
+    configure_and_build build -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
+    exec build/orvanel
+    ;;
+test)
+    install_packages "${build_packages[@]}" "${test_packages[@]}"
+    configure_and_build build -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
+    ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITIZE=ON \
+        -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=OFF
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -L 'unit|widget'
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
