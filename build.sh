@@ -54,25 +54,24 @@ install_packages() {
 }
 
 configure_and_build() {
-    local dir=$1
+    local preset=$1
     shift
-    cmake -S . -B "$dir" -DORVANEL_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset" --parallel "$(nproc)"
 }
 
 case "${1:-}" in
 run)
     install_packages "${build_packages[@]}"
-    configure_and_build build -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
+    configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     exec build/orvanel
     ;;
 test)
     install_packages "${build_packages[@]}" "${test_packages[@]}"
-    configure_and_build build -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)"
-    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DORVANEL_SANITIZE=ON \
-        -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=OFF
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -L 'unit|widget'
+    configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
+    ctest --preset default --parallel "$(nproc)"
+    configure_and_build sanitize
+    ctest --preset sanitize --parallel "$(nproc)"
     ;;
 *)
     echo "usage: $0 run|test" >&2
