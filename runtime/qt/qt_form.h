@@ -7,6 +7,11 @@
 // program itself owns: the menu bar and the label below it. The title bar and the border are
 // the window manager's and lie outside it, so the outer rectangle, not the decorated one, has
 // the golden ratio. The inner area is everything below the menu bar.
+//
+// Deactivate belongs to a program with several windows of its own: this one has one, and a
+// message box is not one of them, so it is never raised; losing the focus to another
+// application is not it either. Terminate would come when the form is destroyed, which only
+// happens after End, so it is never raised.
 
 #include <QLabel>
 #include <QWidget>
