@@ -1,4 +1,5 @@
 #include <string_view>
+#include <utility>
 
 #include "app/form1.h"
 #include "passages/passage_table.h"
@@ -51,7 +52,7 @@ void Form1::DrawPassage() {
     }
 
     // 6. The history moves on by one.
-    PreviousCaption = CurrentCaption;
+    PreviousCaption = std::move(CurrentCaption);
     CurrentCaption = Label1.Caption();
 }
 

@@ -6,12 +6,14 @@
 
 namespace orvanel::runtime {
 
+void ThrowOutsideInt16() { throw std::range_error("value outside the 16-bit integer range"); }
+
 namespace {
 
 int16_t CheckedInt16(double whole) {
     if (!(whole >= std::numeric_limits<int16_t>::min() &&
           whole <= std::numeric_limits<int16_t>::max())) {
-        throw std::range_error("value outside the 16-bit integer range");
+        ThrowOutsideInt16();
     }
     return static_cast<int16_t>(whole);
 }
@@ -26,10 +28,6 @@ int16_t RoundToInt16(double value) {
     const bool belowIsOdd = std::fmod(below, 2.0) != 0.0;
     const bool up = fraction > 0.5 || (fraction == 0.5 && belowIsOdd);
     return CheckedInt16(up ? below + 1.0 : below);
-}
-
-int16_t FloorToInt16(double value) {
-    return CheckedInt16(std::floor(value));
 }
 
 std::u16string DecimalString(int16_t value) {
