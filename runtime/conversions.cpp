@@ -6,7 +6,9 @@
 
 namespace orvanel::runtime {
 
-void ThrowOutsideInt16() { throw std::range_error("value outside the 16-bit integer range"); }
+void ThrowOutsideInt16() {
+    throw std::range_error("value outside the 16-bit integer range");
+}
 
 namespace {
 
