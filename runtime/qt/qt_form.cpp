@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -193,12 +195,29 @@ void QtForm::LoadAndShow() {
     if (ended_) {
         return;
     }
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    // The frame is not known before the window manager has taken the window, so this centres
+    // the window's own rectangle, and its first exposure the frame.
+    move(ScreenCentre() - rect().center());
     show();
+    windowHandle()->installEventFilter(this);
     activateWindow();
     setFocus();
+}
+
+QPoint QtForm::ScreenCentre() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry().center() : QPoint();
+}
+
+bool QtForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        // Once the window is on the screen its frame is known: centre that.
+        QTimer::singleShot(0, this,
+                           [this] { move(pos() + ScreenCentre() - frameGeometry().center()); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QtForm::SetCaption(std::u16string_view title) {

@@ -80,6 +80,7 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab are commands here, not moves of the focus.
@@ -88,6 +89,7 @@ protected:
 private:
     void BuildMenu(const FormDesign& design);
     void ApplySize();
+    QPoint ScreenCentre() const;
 
     FormEvents* events_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
