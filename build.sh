@@ -25,6 +25,7 @@ test_packages=(
     xdotool           # clicks and keys as a person gives them
     x11-utils         # xwininfo, to find the window's frame
     imagemagick       # screenshots
+    clang-format      # the sources keep one layout
     diatheke sword-text-kjv  # the King James text the passage table is checked against
 )
 

@@ -1,0 +1,144 @@
+// Keys reach the window's handler through the window system's path, focus handling and
+// shortcuts included, and turn into the virtual-key codes the handler knows.
+
+#include <QWindow>
+
+#include <memory>
+
+#include "runtime/qt/key_codes.h"
+#include "tests/widget/program.h"
+
+namespace orvanel::widget_tests {
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { program_ = std::make_unique<Program>(); }
+    void cleanup() { program_.reset(); }
+
+    void keysDrawOrDoNothing_data();
+    void keysDrawOrDoNothing();
+    void virtualKeyCodes_data();
+    void virtualKeyCodes();
+
+private:
+    std::unique_ptr<Program> program_;
+};
+
+void KeyboardTest::keysDrawOrDoNothing_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("draws");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Tab") << Qt::Key_Tab << none << true;
+    QTest::newRow("Shift+Tab") << Qt::Key_Backtab << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                               << true;
+    QTest::newRow("Ctrl+Tab") << Qt::Key_Tab << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Return") << Qt::Key_Return << none << true;
+    QTest::newRow("Ctrl+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                 << true;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << true;
+    QTest::newRow("Space") << Qt::Key_Space << none << true;
+    QTest::newRow("Shift+Space") << Qt::Key_Space << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << true;
+    QTest::newRow("B") << Qt::Key_B << none << true;
+    QTest::newRow("Shift+B") << Qt::Key_B << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("N") << Qt::Key_N << none << true;
+    QTest::newRow("Ctrl+N") << Qt::Key_N << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("V") << Qt::Key_V << none << true;
+    QTest::newRow("Ctrl+Shift+V") << Qt::Key_V
+                                  << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << true;
+
+    QTest::newRow("Left") << Qt::Key_Left << none << false;
+    QTest::newRow("Right") << Qt::Key_Right << none << false;
+    QTest::newRow("Up") << Qt::Key_Up << none << false;
+    QTest::newRow("Down") << Qt::Key_Down << none << false;
+    QTest::newRow("F1") << Qt::Key_F1 << none << false;
+    QTest::newRow("digit 2") << Qt::Key_2 << none << false;
+    QTest::newRow("keypad 0") << Qt::Key_0 << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("keypad 5") << Qt::Key_5 << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("X") << Qt::Key_X << none << false;
+    QTest::newRow("Shift+X") << Qt::Key_X << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("C outside the colour scheme") << Qt::Key_C << none << false;
+}
+
+void KeyboardTest::keysDrawOrDoNothing() {
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, draws);
+
+    QTest::keyClick(program_->window().windowHandle(), key, modifiers);
+
+    QVERIFY(!program_->window().HasEnded());
+    const WindowState& state = program_->form1.State();
+    if (draws) {
+        const int number = DrawnNumber(program_->title());
+        QVERIFY2(number >= 1 && number <= 322, qPrintable(program_->title()));
+        QCOMPARE(program_->caption(), CaptionOf(number));
+        QCOMPARE(QtText(state.CurrentCaption), program_->caption());
+    } else {
+        QCOMPARE(program_->title(), kOpeningTitle);
+        QCOMPARE(program_->caption(), QtText(OpeningCaption));
+        QVERIFY(state.CurrentCaption.empty());
+        QCOMPARE(state.ColorIndex, 0);
+        QCOMPARE(program_->label().palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(program_->label().palette().color(QPalette::Window), QColor(Qt::black));
+    }
+}
+
+void KeyboardTest::virtualKeyCodes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("code");
+
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+    const Qt::KeyboardModifiers ctrl(Qt::ControlModifier);
+    const Qt::KeyboardModifiers alt(Qt::AltModifier);
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << 8;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << 9;
+    QTest::newRow("Backtab") << int(Qt::Key_Backtab) << shift << 9;
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << 13;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << keypad << 13;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << none << 27;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << 32;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << shift << 32;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << 37;
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << 38;
+    QTest::newRow("Right") << int(Qt::Key_Right) << none << 39;
+    QTest::newRow("Down") << int(Qt::Key_Down) << none << 40;
+    QTest::newRow("digit 0") << int(Qt::Key_0) << none << 48;
+    QTest::newRow("digit 9") << int(Qt::Key_9) << none << 57;
+    QTest::newRow("A") << int(Qt::Key_A) << none << 65;
+    QTest::newRow("B") << int(Qt::Key_B) << none << 66;
+    QTest::newRow("Shift+B") << int(Qt::Key_B) << shift << 66;
+    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << ctrl << 78;
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << alt << 83;
+    QTest::newRow("Ctrl+Shift+V") << int(Qt::Key_V) << (ctrl | shift) << 86;
+    QTest::newRow("Z") << int(Qt::Key_Z) << none << 90;
+    QTest::newRow("keypad 0") << int(Qt::Key_0) << keypad << 96;
+    QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << 101;
+    QTest::newRow("keypad 9") << int(Qt::Key_9) << keypad << 105;
+    QTest::newRow("F1") << int(Qt::Key_F1) << none << 112;
+    QTest::newRow("F12") << int(Qt::Key_F12) << none << 123;
+    QTest::newRow("a key with no code") << int(Qt::Key_VolumeUp) << none << 0;
+}
+
+void KeyboardTest::virtualKeyCodes() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, code);
+
+    QCOMPARE(runtime::qt::VirtualKeyCode(key, modifiers), code);
+}
+
+}  // namespace orvanel::widget_tests
+
+QTEST_MAIN(orvanel::widget_tests::KeyboardTest)
+#include "keyboard_test.moc"

@@ -1,0 +1,178 @@
+// The window as it opens, and a click on it drawing a passage.
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+#include <memory>
+
+#include "tests/widget/program.h"
+
+namespace orvanel::widget_tests {
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { program_ = std::make_unique<Program>(); }
+    void cleanup() { program_.reset(); }
+
+    void isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar();
+    void menuBarHoldsTheCommandsInOrder();
+    void labelShowsTheOpeningCaptionWhiteOnBlack();
+    void clickDrawsANumberedPassage();
+    void otherMouseActionsDoNotDraw_data();
+    void otherMouseActionsDoNotDraw();
+
+private:
+    std::unique_ptr<Program> program_;
+};
+
+void WindowTest::isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar() {
+    QWidget& window = program_->window();
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.size(), window.minimumSize());
+
+    // 10000 twips at 15 to the pixel, and the height that makes the golden ratio with it.
+    const int width = window.width();
+    const int height = window.height();
+    QCOMPARE(width, 667);
+    const double goldenRatio = (std::sqrt(5.0) + 1.0) / 2.0;
+    QVERIFY2(std::abs(height - width / goldenRatio) <= 0.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(width).arg(height)));
+
+    const QMenuBar* menuBar = program_->window().MenuBar();
+    const int menuHeight = menuBar->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(menuBar->geometry(), QRect(0, 0, width, menuHeight));
+    QCOMPARE(program_->label().geometry(), QRect(0, menuHeight, width, height - menuHeight));
+
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+
+    // Once on the screen, the whole window, its frame included, is centred.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const auto offCentre = [&] { return window.frameGeometry().center() - screenCentre; };
+    QTRY_VERIFY2(
+        std::abs(offCentre().x()) <= 1 && std::abs(offCentre().y()) <= 1,
+        qPrintable(QStringLiteral("off by %1, %2").arg(offCentre().x()).arg(offCentre().y())));
+
+    QCOMPARE(program_->title(), kOpeningTitle);
+    QVERIFY(program_->form1.State().CurrentCaption.empty());
+    QVERIFY(program_->form1.State().PreviousCaption.empty());
+}
+
+void WindowTest::menuBarHoldsTheCommandsInOrder() {
+    const QList<QAction*> bar = program_->window().MenuBar()->actions();
+    QStringList barCaptions;
+    for (const QAction* action : bar) {
+        barCaptions << action->text();
+    }
+    QCOMPARE(barCaptions, QStringList({"E&xit", "Pre&vious", "&Save", "Display", "SPIN"}));
+
+    const QMenu* display = bar.at(3)->menu();
+    QVERIFY(display != nullptr);
+    QStringList displayCaptions;
+    for (const QAction* action : display->actions()) {
+        displayCaptions << action->text();
+    }
+    QCOMPARE(displayCaptions, QStringList({"Color", "BlackWhite", "WhiteBlack"}));
+    for (const QAction* action : bar) {
+        QVERIFY2(action == bar.at(3) || action->menu() == nullptr, qPrintable(action->text()));
+    }
+
+    QList<QAction*> all = bar;
+    all << display->actions();
+    for (const QAction* action : all) {
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        QVERIFY2(action->isVisible(), qPrintable(action->text()));
+        QVERIFY2(!action->isCheckable(), qPrintable(action->text()));
+    }
+}
+
+void WindowTest::labelShowsTheOpeningCaptionWhiteOnBlack() {
+    const QLabel& label = program_->label();
+    QCOMPARE(label.text(),
+             QStringLiteral(
+                 "Psalms 119:162 ->  I rejoice at thy word, as one that findeth great spoil."));
+    QCOMPARE(label.text(), QtText(OpeningCaption));
+
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(label.palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(label.autoFillBackground());  // the black is painted, not left to the parent
+
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QVERIFY(label.wordWrap());
+    QCOMPARE(label.alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    QCOMPARE(label.focusPolicy(), Qt::NoFocus);
+
+    // 26 points at 96 dpi.
+    QVERIFY(label.font().bold());
+    QCOMPARE(label.font().pixelSize(), 35);
+    const QString family = QFontInfo(label.font()).family();
+    QVERIFY2(family == "Microsoft Sans Serif" || family == "Liberation Sans", qPrintable(family));
+}
+
+void WindowTest::clickDrawsANumberedPassage() {
+    // Enough clicks to see the history move on and the font size set on every draw.
+    QString before;
+    for (int click = 0; click < 20; ++click) {
+        program_->click();
+
+        const QString title = program_->title();
+        const int number = DrawnNumber(title);
+        QVERIFY2(number >= 1 && number <= 322, qPrintable(title));
+
+        const QString caption = program_->caption();
+        const bool fallback = number > PassageCount;
+        QCOMPARE(caption, CaptionOf(number));
+        QVERIFY2(caption.startsWith("Psalms") || caption.startsWith("Proverbs"),
+                 qPrintable(caption));
+        // 20 points at 96 dpi; the fallback keeps the 26 of the opening.
+        QCOMPARE(program_->label().font().pixelSize(), fallback ? 35 : 27);
+        QVERIFY(program_->label().font().bold());
+        QCOMPARE(program_->label().palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(program_->label().palette().color(QPalette::Window), QColor(Qt::black));
+
+        const WindowState& state = program_->form1.State();
+        QCOMPARE(QtText(state.CurrentCaption), caption);
+        QCOMPARE(QtText(state.PreviousCaption), before);
+        QCOMPARE(state.QuoteNumber, number);
+        before = caption;
+    }
+}
+
+void WindowTest::otherMouseActionsDoNotDraw_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("releasedOffTheLabel");
+
+    QTest::newRow("right click") << Qt::RightButton << false;
+    QTest::newRow("middle click") << Qt::MiddleButton << false;
+    QTest::newRow("left press dragged off the label") << Qt::LeftButton << true;
+}
+
+void WindowTest::otherMouseActionsDoNotDraw() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, releasedOffTheLabel);
+
+    QLabel& label = program_->label();
+    const QPoint release = releasedOffTheLabel ? QPoint(-10, -10) : label.rect().center();
+    QTest::mousePress(&label, button, {}, label.rect().center());
+    QTest::mouseRelease(&label, button, {}, release);
+
+    QCOMPARE(program_->title(), kOpeningTitle);
+    QCOMPARE(program_->caption(), QtText(OpeningCaption));
+    QVERIFY(program_->form1.State().CurrentCaption.empty());
+}
+
+}  // namespace orvanel::widget_tests
+
+QTEST_MAIN(orvanel::widget_tests::WindowTest)
+#include "window_test.moc"
