@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
