@@ -1,0 +1,668 @@
+#!/usr/bin/env python3
+"""End-to-end test of the built orvanel program, driven the way a person drives it.
+
+The test starts a private X server (Xvfb) with the openbox window manager, runs the program
+in a fresh working directory for every scenario and works it with xdotool: mouse clicks on
+the label and on the menu items at the places where they are drawn, keys sent to the window,
+the window manager's own close. It reads the window title with xdotool, the saved-passages
+file byte for byte, and the colours from screenshots, which it keeps for a person to look at.
+
+Usage: e2e_test.py PATH/TO/orvanel [unittest options]
+Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the temp folder.
+"""
+
+import collections
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+from pathlib import Path
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import")
+
+OPENING_TITLE = " " * 29 + "Orvanel"
+DRAWN_TITLE = re.compile("Orvanel  Quo\u2020e   #([0-9]+)")
+FALLBACK_CAPTION = "Psalms 119:162 -> I rejoice at thy word, as one that findeth great spoil."
+SAVED_FILE = "Zaruvurid2.txt"
+EMPTY_BLOCK = b"\r\n\r\n\r\n"
+
+MENU_BAR = ("Exit", "Previous", "Save", "Display", "SPIN")
+DISPLAY_MENU = ("Color", "BlackWhite", "WhiteBlack")
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+MIN_TEXT_PIXELS = 200  # solid pixels of the bold caption; a few lines give thousands
+
+BINARY = None  # the program under test, from the command line
+DESKTOP = None  # the private X session, for the whole run
+SHOTS = Path(os.environ.get("ORVANEL_E2E_SCREENSHOTS")
+             or Path(tempfile.gettempdir()) / "orvanel-e2e-screenshots")
+
+
+# --- Data the program is built from ----------------------------------------------------------
+
+def load_passages():
+    """The passage table as the program has it: {number: caption}."""
+    literal = re.compile(r'/\*\s*(\d+)\s*\*/\s*u"((?:[^"\\]|\\.)*)",\s*')
+    unescape = re.compile(r"\\(u[0-9A-Fa-f]{4}|.)")
+    table = {}
+    for line in (SOURCE_DIR / "passages" / "passage_table.inc").read_text("utf-8").splitlines():
+        if match := literal.fullmatch(line):
+            text = unescape.sub(
+                lambda m: chr(int(m[1][1:], 16)) if m[1][0] == "u" else m[1], match[2])
+            table[int(match[1])] = text
+    assert sorted(table) == list(range(1, 321)), "passage table does not hold entries 1..320"
+    return table
+
+
+def load_palette():
+    """The sixteen palette colours, index 0 to 15, as (red, green, blue)."""
+    source = (SOURCE_DIR / "runtime" / "palette.cpp").read_text("utf-8")
+    colours = [tuple(map(int, m)) for m in re.findall(r"\{(\d+), (\d+), (\d+)\}", source)]
+    assert len(colours) == 16 and colours[0] == BLACK and colours[15] == WHITE
+    return colours
+
+
+PASSAGES = load_passages()
+PALETTE = load_palette()
+
+
+def caption_of(number):
+    """What the label shows after a draw of this number."""
+    return PASSAGES.get(number, FALLBACK_CAPTION)
+
+
+def block(caption):
+    """One saved passage as it lands in the file."""
+    return b"\r\n" + caption.encode("cp1252") + b"\r\n\r\n"
+
+
+# --- Waiting ---------------------------------------------------------------------------------
+
+def wait_for(condition, what, timeout=10.0):
+    """Polls condition until it gives something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if result := condition():
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(0.02)
+
+
+# --- Screenshots -----------------------------------------------------------------------------
+
+class Image:
+    """An RGB picture, 8 bits a channel."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def from_ppm(cls, data):
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        assert header, "unexpected screenshot format"
+        return cls(int(header[1]), int(header[2]), data[header.end():])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def crop(self, x, y, width, height):
+        starts = (((y + row) * self.width + x) * 3 for row in range(height))
+        rows = (self.rgb[start:start + width * 3] for start in starts)
+        return Image(width, height, b"".join(rows))
+
+    def colours(self):
+        """How many pixels have each colour, most common first."""
+        rgb = self.rgb
+        return collections.Counter(zip(rgb[0::3], rgb[1::3], rgb[2::3])).most_common()
+
+    def dark_runs(self, axis):
+        """Runs of columns (axis 0) or rows (axis 1) that hold dark pixels, as (start, end)."""
+        size, other = (self.width, self.height) if axis == 0 else (self.height, self.width)
+        pos = lambda a, b: (a, b) if axis == 0 else (b, a)
+        inked = [any(sum(self.pixel(*pos(a, b))) < 300 for b in range(other)) for a in range(size)]
+        runs, gap = [], 6  # letters of one word stand closer than this
+        for a, ink in enumerate(inked):
+            if ink and runs and a - runs[-1][1] <= gap:
+                runs[-1][1] = a
+            elif ink:
+                runs.append([a, a])
+        return [tuple(run) for run in runs]
+
+    def save_png(self, path):
+        def chunk(tag, data):
+            return struct.pack(">I", len(data)) + tag + data + struct.pack(
+                ">I", zlib.crc32(tag + data))
+        stride = self.width * 3
+        raw = b"".join(b"\0" + self.rgb[y * stride:(y + 1) * stride] for y in range(self.height))
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                         + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+        return path
+
+
+def scheme_of(label):
+    """(background, foreground, pixels of foreground): the two most common colours."""
+    colours = label.colours()
+    background = colours[0][0]
+    foreground, count = colours[1] if len(colours) > 1 else (None, 0)
+    return background, foreground, count
+
+
+# --- The X session ---------------------------------------------------------------------------
+
+class Desktop:
+    """A private Xvfb with openbox, and the tools that work on it."""
+
+    def __init__(self):
+        self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-home-"))
+        self.processes = []
+        try:
+            self.env = self._start_server()
+            self.processes.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env, preexec_fn=die_with_test,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                     "openbox to manage the screen")
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=[write_end], preexec_fn=die_with_test,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write_end)
+        with os.fdopen(read_end) as reply:
+            if not select.select([reply], [], [], 20)[0]:
+                raise RuntimeError("Xvfb did not report its display")
+            number = reply.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb failed to start")
+        runtime_dir = self.home / "runtime"
+        runtime_dir.mkdir(mode=0o700)
+        return dict(os.environ, DISPLAY=f":{number}", HOME=str(self.home),
+                    XDG_RUNTIME_DIR=str(runtime_dir), QT_QPA_PLATFORM="xcb")
+
+    def run(self, *args, check=True):
+        """Runs an X tool on this display and returns what it printed."""
+        done = subprocess.run(args, env=self.env, capture_output=True, timeout=20)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{' '.join(args)} failed: {done.stderr.decode(errors='replace')}")
+        return done.stdout.decode("utf-8", errors="replace")
+
+    def start(self, *args, cwd=None):
+        return subprocess.Popen(args, env=self.env, cwd=cwd, preexec_fn=die_with_test)
+
+    def screenshot(self):
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                             capture_output=True, timeout=20, check=True).stdout
+        return Image.from_ppm(ppm)
+
+    def windows(self, *criteria):
+        return [int(w) for w in self.run("xdotool", "search", "--onlyvisible", *criteria,
+                                         check=False).split()]
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window's inside, on the screen."""
+        info = self.run("xwininfo", "-id", str(window))
+        value = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info)[1])
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def active_window(self):
+        out = self.run("xdotool", "getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def activate(self, window):
+        self.run("xdotool", "windowactivate", "--sync", str(window))
+
+    def click_at(self, x, y, clicks=1):
+        """A left click at a place on the screen, then the pointer out of the way."""
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(clicks), "1")
+        self.run("xdotool", "mousemove", "0", "0")
+
+    def close(self):
+        for process in reversed(self.processes):
+            stop(process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def die_with_test():
+    """Runs in each child before it starts: it ends when the test ends, however that ends."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None).prctl(pr_set_pdeathsig, signal.SIGTERM)
+
+
+def stop(process):
+    """Ends a process this test started, if it still runs."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+# --- The program -----------------------------------------------------------------------------
+
+class Orvanel:
+    """The program under test in a fresh working directory, and what a person does with it."""
+
+    menu_layout = None  # (menu bar height, {item: x}), the same for every run
+
+    def __enter__(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="orvanel-e2e-"))
+        self.process = DESKTOP.start(BINARY, cwd=self.dir)
+        try:
+            self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window")[0]
+            if Orvanel.menu_layout is None:
+                Orvanel.menu_layout = self._read_menu_bar()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        stop(self.process)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # What a person sees.
+
+    def title(self):
+        return DESKTOP.run("xdotool", "getwindowname", str(self.window)).removesuffix("\n")
+
+    def number(self):
+        """The passage number in the title, or None before the first draw."""
+        match = DRAWN_TITLE.fullmatch(self.title())
+        return int(match[1]) if match else None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def window_image(self):
+        return DESKTOP.screenshot().crop(*DESKTOP.geometry(self.window))
+
+    def label(self):
+        image = self.window_image()
+        top = Orvanel.menu_layout[0]
+        return image.crop(0, top, image.width, image.height - top)
+
+    def saved(self):
+        path = self.dir / SAVED_FILE
+        return path.read_bytes() if path.is_file() else None
+
+    def _read_menu_bar(self):
+        """Finds the menu bar's height and the middle of each item from a screenshot."""
+        def painted():
+            image = self.window_image()  # a light menu bar over the black label
+            return sum(image.pixel(1, 0)) > 600 and image.pixel(1, image.height - 1) == BLACK \
+                and image
+
+        image = wait_for(painted, "the window to be drawn")
+        height = next(y for y in range(image.height) if image.pixel(1, y) == BLACK)
+        words = image.crop(0, 0, image.width, height).dark_runs(axis=0)
+        if len(words) != len(MENU_BAR):
+            raise AssertionError(f"the menu bar shows {len(words)} words, not {len(MENU_BAR)}")
+        return height, {item: (a + b) // 2 for item, (a, b) in zip(MENU_BAR, words)}
+
+    # What a person does.
+
+    def click_label(self):
+        x, y, width, height = DESKTOP.geometry(self.window)
+        DESKTOP.click_at(x + width // 2, y + height - 60)
+
+    def draw(self):
+        """Clicks the label until the title names a new draw (a repeat comes 1 in 322)."""
+        before = self.title()
+        for _ in range(3):
+            self.click_label()
+            try:
+                return wait_for(lambda: self.title() != before and self.number(),
+                                "a draw", timeout=3)
+            except AssertionError:
+                pass
+        raise AssertionError(f"three clicks on the label left the title at {before!r}")
+
+    def press(self, key, ends=False):
+        """Types a key into the window. A key that ends the program takes the window with it
+        before xdotool sends the key's release, so that failure is let pass."""
+        DESKTOP.activate(self.window)
+        DESKTOP.run("xdotool", "key", "--window", str(self.window), key, check=not ends)
+
+    def choose(self, item, sub_item=None):
+        """Clicks a menu bar item, and an item of its drop-down."""
+        height, items = Orvanel.menu_layout
+        x, y, _, _ = DESKTOP.geometry(self.window)
+        DESKTOP.click_at(x + items[item], y + height // 2)
+        if sub_item:
+            popup = wait_for(self._popup, f"the {item} drop-down")
+            px, py, width, height = DESKTOP.geometry(popup)
+            # Only the inside: the frame of the drop-down is drawn dark too.
+            inside = DESKTOP.screenshot().crop(px + 3, py + 3, width - 6, height - 6)
+            rows = inside.dark_runs(axis=1)
+            if len(rows) != len(DISPLAY_MENU):
+                raise AssertionError(f"drop-down has {len(rows)} items, not {len(DISPLAY_MENU)}")
+            top, bottom = rows[DISPLAY_MENU.index(sub_item)]
+            DESKTOP.click_at(px + width // 2, py + 3 + (top + bottom) // 2)
+            wait_for(lambda: not self._popup(), f"the {item} drop-down to close")
+
+    def windows(self, title=None):
+        """The program's windows on the screen, those with this title if one is given."""
+        found = DESKTOP.windows("--pid", str(self.process.pid))
+        name = lambda w: DESKTOP.run("xdotool", "getwindowname", str(w),
+                                     check=False).removesuffix("\n")
+        return [w for w in found if title is None or name(w) == title]
+
+    def _popup(self):
+        others = [w for w in self.windows() if w != self.window]
+        return others[0] if others else None
+
+    def saved_after(self, action, timeout=10.0):
+        """Runs something that ends in a save, and returns what the save appended."""
+        before = self.saved() or b""
+        action()
+        grown = lambda: (data := self.saved() or b"") and len(data) > len(before) \
+            and data.endswith(b"\r\n\r\n") and data
+        try:
+            data = wait_for(grown, "the save", timeout)
+        except AssertionError:
+            raise AssertionError(f"no whole block was saved; the file holds {self.saved()!r}") \
+                from None
+        assert data.startswith(before), "the save changed what was in the file before"
+        return data[len(before):]
+
+    def wait_label(self, accept, what):
+        """Waits until accept(background, foreground, count) holds for the label; returns it."""
+        return wait_for(lambda: (image := self.label()) and accept(*scheme_of(image)) and image,
+                        what)
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program is still running") from None
+
+
+def shot(image, name):
+    """Keeps a screenshot for a person to look at."""
+    image.save_png(SHOTS / f"{name}.png")
+    return image
+
+
+def assert_unchanged(before, after, name):
+    """Fails, keeping both pictures, when the label looks different."""
+    if before.rgb != after.rgb:
+        shot(before, f"{name}-before")
+        shot(after, f"{name}-after")
+        raise AssertionError(f"the label changed: see {name}-before.png and {name}-after.png")
+
+
+# --- Scenarios -------------------------------------------------------------------------------
+
+class WindowTest(unittest.TestCase):
+
+    def test_opening_window_and_first_click(self):
+        with Orvanel() as app:
+            self.assertEqual(app.title(), OPENING_TITLE)
+            x, y, width, height = DESKTOP.geometry(app.window)
+            self.assertEqual((width, height), (667, 412))
+            DESKTOP.click_at(x + width // 2, y - 10, clicks=2)  # openbox: maximise
+            time.sleep(0.3)  # a maximised window would have its new size by now
+            self.assertEqual(DESKTOP.geometry(app.window)[2:], (667, 412))
+            label = app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(label, "opening")
+            background, text, count = scheme_of(label)
+            self.assertEqual((background, text), (BLACK, WHITE))
+            self.assertGreater(count, MIN_TEXT_PIXELS)
+
+            app.click_label()
+            number = wait_for(app.number, "a numbered title")
+            self.assertIn(number, range(1, 323))
+
+    def test_switching_to_another_program_leaves_it_running(self):
+        with Orvanel() as app:
+            other = DESKTOP.start("xmessage", "-title", "Another program", "Another program")
+            try:
+                window = wait_for(lambda: DESKTOP.windows("--name", "^Another program$"),
+                                  "the other program's window")[0]
+                DESKTOP.activate(window)
+                wait_for(lambda: DESKTOP.active_window() == window, "the switch")
+                time.sleep(0.5)  # an end on losing the focus would come at once
+                self.assertTrue(app.running(), "the program ended when another one came forward")
+
+                DESKTOP.activate(app.window)
+                app.click_label()
+                wait_for(app.number, "a draw after switching back")
+            finally:
+                stop(other)
+
+
+class KeyboardTest(unittest.TestCase):
+
+    DRAW_KEYS = ("Tab", "shift+Tab", "Return", "KP_Enter", "space", "shift+space",
+                 "b", "shift+b", "ctrl+b", "n", "ctrl+n", "v", "shift+v")
+    IDLE_KEYS = ("x", "shift+x", "0", "1", "9", "KP_5", "Left", "Right", "Up", "Down",
+                 "F1", "Home", "Delete", "c", "a", "m")
+
+    def test_each_draw_key_draws(self):
+        for key in self.DRAW_KEYS:
+            with self.subTest(key=key), Orvanel() as app:
+                app.press(key)
+                number = wait_for(app.number, f"a draw from {key}")
+                self.assertIn(number, range(1, 323))
+
+    def test_other_keys_do_nothing(self):
+        with Orvanel() as app:
+            before = app.wait_label(lambda back, text, count: text, "the opening passage")
+
+            def idle_keys_then_save():
+                for key in self.IDLE_KEYS:
+                    app.press(key)
+                app.press("s")  # handled after the others: its save shows they are done
+
+            self.assertEqual(app.saved_after(idle_keys_then_save), block(PASSAGES[123]))
+            self.assertTrue(app.running())
+            self.assertEqual(app.title(), OPENING_TITLE)
+            assert_unchanged(before, app.label(), "idle-keys")
+
+
+class SaveTest(unittest.TestCase):
+
+    def test_saves_append_the_passage_named_in_the_title(self):
+        with Orvanel() as app:
+            app.click_label()
+            number = wait_for(app.number, "a draw")
+            expected = block(caption_of(number))
+            self.assertEqual(app.saved_after(lambda: app.choose("Save")), expected)
+            self.assertEqual(app.saved_after(lambda: app.press("S")), expected)
+            self.assertEqual(app.saved(), 2 * expected)
+            self.assertEqual(app.number(), number)
+
+    def test_previous_brings_back_the_draw_before(self):
+        drives = {
+            "menu": (lambda app: app.choose("Previous"), lambda app: app.choose("Save")),
+            "keys": (lambda app: app.press("BackSpace"), lambda app: app.press("s")),
+        }
+        for drive, (previous, save) in drives.items():
+            with self.subTest(drive=drive), Orvanel() as app:
+                app.click_label()
+                first = wait_for(app.number, "the first draw")
+                previous(app)  # nothing was shown before the first draw: the label goes blank
+                app.wait_label(lambda back, text, count: text is None, "a blank label")
+                self.assertEqual(app.saved_after(lambda: save(app)), EMPTY_BLOCK)
+                self.assertEqual(app.number(), first)
+
+                app.click_label()
+                drawn = app.saved_after(lambda: save(app))  # handled after the draw
+                second = app.number()
+                self.assertEqual(drawn, block(caption_of(second)))
+                for _ in range(2):
+                    self.assertEqual(app.saved_after(lambda: (previous(app), save(app))),
+                                     block(caption_of(first)))
+                    self.assertEqual(app.number(), second)
+
+    def test_failed_save_reports_and_keeps_running(self):
+        takers = {
+            "full disk": lambda path: path.symlink_to("/dev/full"),
+            "directory": lambda path: path.mkdir(),
+        }
+        for case, take in takers.items():
+            with self.subTest(case=case), Orvanel() as app:
+                path = app.dir / SAVED_FILE
+                take(path)
+                app.press("s")
+                box = wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
+                shot(DESKTOP.screenshot(), f"save-failed-{case.replace(' ', '-')}")
+                self.assertTrue(app.running())
+
+                DESKTOP.activate(box)
+                DESKTOP.run("xdotool", "key", "Return")  # typed into the box, which has the focus
+                wait_for(lambda: box not in app.windows(), "the message box to close")
+                self.assertTrue(app.running(), "the program ended after the failed save")
+                self.assertEqual(app.title(), OPENING_TITLE)
+                if path.is_symlink():
+                    self.assertEqual(os.readlink(path), "/dev/full")
+                else:
+                    self.assertEqual(list(path.iterdir()), [])
+
+                app.click_label()
+                wait_for(app.number, "a draw after the failed save")
+
+
+class SpinTest(unittest.TestCase):
+
+    def test_spin_ends_on_the_draw_shown_and_stays_responsive(self):
+        drives = {"menu": lambda app: app.choose("SPIN"), "Z key": lambda app: app.press("z")}
+        for drive, spin in drives.items():
+            with self.subTest(drive=drive), Orvanel() as app:
+                # The save waits for the whole spin; the title then names its last draw.
+                saved = app.saved_after(lambda: (spin(app), app.press("s")), timeout=60)
+                number = app.number()
+                self.assertIsNotNone(number, "the spin drew nothing")
+                self.assertEqual(saved, block(caption_of(number)))
+
+                after = app.draw()
+                self.assertEqual(app.saved_after(lambda: app.press("s")),
+                                 block(caption_of(after)))
+
+
+class SchemeTest(unittest.TestCase):
+
+    def assert_scheme(self, app, name, background, text=None):
+        """Waits for a background, checks the label's colours and keeps a screenshot."""
+        label = app.wait_label(lambda back, _, count: back == background,
+                               f"the {name} background {background}")
+        shot(label, name)
+        colours = scheme_of(label)
+        if text:
+            self.assertEqual(colours[1], text)
+        self.assertGreater(colours[2], MIN_TEXT_PIXELS)
+        # The opening passage takes two lines at the top: the bottom half is background only.
+        bottom = label.crop(0, label.height // 2, label.width, label.height // 2)
+        self.assertEqual([colour for colour, _ in bottom.colours()], [background])
+        return label
+
+    def test_display_menu_and_colour_shuffle(self):
+        with Orvanel() as app:
+            app.choose("Display", "BlackWhite")
+            self.assert_scheme(app, "blackwhite", WHITE, BLACK)
+
+            app.choose("Display", "Color")
+            _, text, _ = scheme_of(self.assert_scheme(app, "color", BLACK))
+            self.assertIn(text, PALETTE[1:])
+
+            app.press("c")
+            shuffled = app.wait_label(lambda back, *_: back != BLACK, "shuffled colours")
+            shot(shuffled, "color-shuffled")
+            self.assertIn(scheme_of(shuffled)[0], PALETTE[1:])
+
+            app.choose("Display", "WhiteBlack")
+            before = self.assert_scheme(app, "whiteblack", BLACK, WHITE)
+            # No shuffle outside the colour scheme; the save shows the key was handled.
+            self.assertEqual(app.saved_after(lambda: (app.press("c"), app.press("s"))),
+                             block(PASSAGES[123]))
+            assert_unchanged(before, app.label(), "whiteblack-c-key")
+            self.assertEqual(app.title(), OPENING_TITLE)
+
+            # A draw in the colour scheme picks a new text colour and sets black back.
+            app.choose("Display", "Color")
+            app.press("c")
+            app.wait_label(lambda back, *_: back != BLACK, "shuffled colours")
+            app.click_label()
+            wait_for(app.number, "a draw")
+            label = app.wait_label(lambda back, *_: back == BLACK, "the draw's black background")
+            shot(label, "color-after-draw")
+            self.assertIn(scheme_of(label)[1], PALETTE[1:])
+
+
+class ExitTest(unittest.TestCase):
+
+    def test_every_way_out_ends_with_status_0(self):
+        def close_box(app):
+            # openbox's default theme has the close button at the right end of the title bar.
+            _, right, top, _ = map(int, re.findall(
+                r"\d+", DESKTOP.run("xprop", "-id", str(app.window), "_NET_FRAME_EXTENTS")))
+            x, y, width, _ = DESKTOP.geometry(app.window)
+            DESKTOP.click_at(x + width + right - 11, y - top // 2)
+
+        def alt_f4(app):
+            DESKTOP.activate(app.window)
+            DESKTOP.run("xdotool", "key", "alt+F4")  # to the window manager, not the window
+
+        ways_out = {
+            "Exit": lambda app: app.choose("Exit"),
+            "Esc": lambda app: app.press("Escape", ends=True),
+            "close box": close_box,
+            "Alt+F4": alt_f4,
+        }
+        for way, leave in ways_out.items():
+            with self.subTest(way=way), Orvanel() as app:
+                app.click_label()
+                wait_for(app.number, "a draw")
+                leave(app)
+                self.assertEqual(app.wait_exit(), 0)
+                self.assertEqual(list(app.dir.iterdir()), [], "something was saved at the end")
+
+
+# --- Running ---------------------------------------------------------------------------------
+
+def interrupted(*_):
+    raise KeyboardInterrupt  # unwinds every scenario's clean-up, as Ctrl+C does
+
+
+def main():
+    global BINARY, DESKTOP
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    BINARY = str(Path(sys.argv[1]).resolve())
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
+    signal.signal(signal.SIGTERM, interrupted)
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    print(f"Screenshots: {SHOTS}", file=sys.stderr)
+    DESKTOP = Desktop()
+    try:
+        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
+    finally:
+        DESKTOP.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
