@@ -14,7 +14,7 @@ void Form1::DrawColorIndex() {
 // Random foreground and background while the colour scheme is on. The two may match, hiding the
 // text until the next shuffle, draw or scheme change.
 void Form1::ShuffleColors() {
-    if (ColorOn != true) {
+    if (!ColorOn) {
         return;
     }
     DrawColorIndex();

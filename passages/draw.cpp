@@ -37,12 +37,12 @@ void Form1::DrawPassage() {
     }
 
     // 5. The scheme in force, again.
-    if (ColorOn == true) {
+    if (ColorOn) {
         DrawColorIndex();
         Label1.SetForeColor(QBColor(ColorIndex));
         Label1.SetBackColor(QBColor(0));
     }
-    if (BlackWhiteOn == true) {
+    if (BlackWhiteOn) {
         Label1.SetForeColor(QBColor(0));
         Label1.SetBackColor(QBColor(15));
     }
