@@ -17,7 +17,7 @@ build_packages=(
     fonts-liberation  # metric twins of Arial and Microsoft Sans Serif
 )
 test_packages=(
-    libgtest-dev      # unit tests
+    libgtest-dev libgmock-dev  # unit tests
     libbenchmark-dev  # benchmarks (built with the tests so they keep compiling)
     python3           # the end-to-end test and the passage table's generator
     xvfb xauth        # a display for the end-to-end test
