@@ -63,8 +63,10 @@ std::optional<FileError> PosixFiles::Append(std::u16string_view name, std::strin
     }
 
     int error = WriteAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        error = errno;  // the data may never reach the disk (a full disk on NFS, say)
+    // The data may yet fail to reach the disk (a full disk on NFS, say); a device such as
+    // /dev/null cannot be synced at all, which is no failure.
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        error = errno;
     }
     if (::close(fd) != 0 && error == 0) {
         error = errno;

@@ -74,9 +74,6 @@ void FakeLabel::Refresh() {
 }
 
 void FakeForm::Record(std::string call) {
-    if (ended) {
-        ++callsAfterEnd;
-    }
     calls.push_back(std::move(call));
 }
 

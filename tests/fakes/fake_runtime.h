@@ -54,7 +54,6 @@ public:
 
     // Everything asked of the form and its label, in order: "Label1.FontSize=20", "Caption=...".
     std::vector<std::string> calls;
-    int callsAfterEnd = 0;
 
     std::u16string title;
     float width = 0;
