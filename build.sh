@@ -43,11 +43,13 @@ install_packages() {
     [ "${#missing[@]}" -eq 0 ] && return 0
     local apt=(apt-get)
     if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null; then
-            echo "Missing packages. As root, run: apt-get install ${missing[*]}" >&2
+        # sudo -n never stops to ask for a password: a script has no one to answer it.
+        if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+            echo "Missing packages. As root, run:" >&2
+            echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
             exit 1
         fi
-        apt=(sudo apt-get)
+        apt=(sudo -n apt-get)
     fi
     echo "Installing: ${missing[*]}"
     "${apt[@]}" update -qq
