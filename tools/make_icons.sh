@@ -21,7 +21,7 @@ classic16 classic16.png
 convert orvanel-32.png PNG8:orvanel-32-256.png
 convert orvanel-32.png +dither -remap classic16.png PNG8:orvanel-32-16.png
 ../../tools/write_ico.py orvanel.ico orvanel-32-256.png orvanel-32-16.png
-for size in 64 128 256; do
+for size in 16 48 64 128 256; do  # the icon theme's sizes besides 32
     render "$size" "orvanel-$size.png"
 done
 rm orvanel-32.png classic16.png
