@@ -27,6 +27,7 @@ test_packages=(
     imagemagick       # screenshots
     clang-format      # the sources keep one layout
     diatheke sword-text-kjv  # the King James text the passage table is checked against
+    clang-14 libclang-rt-14-dev  # the fuzz target: clang, and its libFuzzer and sanitizers
 )
 
 missing_packages() {
@@ -75,6 +76,8 @@ test)
     ctest --preset default --parallel "$(nproc)"
     configure_and_build sanitize
     ctest --preset sanitize --parallel "$(nproc)"
+    configure_and_build fuzz
+    tests/fuzz/run_fuzz.sh build-fuzz 30
     ;;
 *)
     echo "usage: $0 run|test" >&2
