@@ -9,8 +9,10 @@
 //     2  u8 u8          one of the program's own keys (u8 picks it), with shift state (u8 & 7)
 //     3  i8             a menu id from -128 to 127 (the menu's own ids are 0 to 7)
 //     4  i32            any menu id at all
-//     5  u16            the next save fails after that many bytes of its block (modulo the
-//                       block's length + 1: all of it written, then the failure)
+//     5  u16 u16 u8 u8  the next save fails after that many bytes of its block (modulo the
+//                       block's length + 1: all of it written, then the failure), naming a
+//                       path of that many odd characters (modulo 4097) and a reason of that
+//                       many (u8), both spun from the second u8
 //     6  u16 u8 u24     the generator call that many calls from now answers a chosen value:
 //                       u8 picks an edge value, or the u24 as a multiple of 2^-24
 //     7  u8             the window is deactivated, terminated or closed (u8 % 3)
@@ -136,7 +138,11 @@ private:
 class FuzzFile final : public orvanel::runtime::Files {
 public:
     std::string bytes;
-    std::optional<uint16_t> failAfter;  // armed by the input, spent by the next save
+    struct Failure {
+        uint16_t after;  // bytes of the block written before it fails
+        orvanel::runtime::FileError error;
+    };
+    std::optional<Failure> failure;  // armed by the input, spent by the next save
 
     int appends = 0;
     bool lastFailed = false;
@@ -148,18 +154,28 @@ public:
         ++appends;
         lastName = name;
         lastBlock = block;
-        lastFailed = failAfter.has_value();
-        if (!failAfter) {
+        lastFailed = failure.has_value();
+        if (!failure) {
             bytes += block;
             return std::nullopt;
         }
         const size_t before = bytes.size();
-        bytes += block.substr(0, *failAfter % (block.size() + 1));
+        bytes += block.substr(0, failure->after % (block.size() + 1));
         bytes.resize(before);
-        failAfter.reset();
-        return orvanel::runtime::FileError{u"/fuzz/Zaruvurid2.txt", u"No space left on device"};
+        auto error = std::move(failure->error);
+        failure.reset();
+        return error;
     }
 };
+
+// Text of a given length from an alphabet, in a pattern the seed picks.
+std::u16string Spun(size_t length, uint8_t seed, std::u16string_view alphabet) {
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i) {
+        text += alphabet[(seed * (i + 1) + i / 5) % alphabet.size()];
+    }
+    return text;
+}
 
 // Everything a caption on the label may be, as text and as the bytes of its saved line.
 struct Captions {
@@ -357,6 +373,7 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
         CHECK(label.caption == before.caption);
     }
     CHECK(drew == (kind == Kind::kDraw || kind == Kind::kSpin));
+    CHECK(label.refreshedCaptions.size() == (kind == Kind::kSpin ? 1000U : 0U));
     if (!drew) {
         CHECK(random.calls <= before.randomCalls + 2);  // at most a shuffle
     }
@@ -374,9 +391,8 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
         if (file.lastFailed) {
             CHECK(file.bytes.size() == before.fileSize);
             CHECK(errors == 1 && beeps == 0);
-            CHECK(Count(calls,
-                        "ShowError=Orvanel|Cannot write file /fuzz/Zaruvurid2.txt:\n"
-                        "No space left on device.") == 1);
+            CHECK(Count(calls, "ShowError=Orvanel|Cannot write file ") == 1);
+            CHECK(calls.back().find("Zaruvurid2.txt") != std::string::npos);
         } else {
             CHECK(file.bytes.size() == before.fileSize + file.lastBlock.size());
             CHECK(errors == 0 && beeps == 1);
@@ -456,9 +472,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 form1.Menu_Click(id);
                 break;
             }
-            case 5:
-                file.failAfter = static_cast<uint16_t>(input.Unsigned(2));
+            case 5: {
+                const auto after = static_cast<uint16_t>(input.Unsigned(2));
+                const size_t pathLength = input.Unsigned(2) % 4097;
+                const size_t reasonLength = input.Unsigned(1);
+                const auto seed = static_cast<uint8_t>(input.Unsigned(1));
+                // Separators, spaces and characters beyond ASCII, where a long message breaks.
+                const std::u16string path = u"/" +
+                                            Spun(pathLength, seed, u"ab/\\ \u00e9\u2026\ufffd") +
+                                            u"/" + std::u16string(kFileName);
+                file.failure = {after, {path, Spun(reasonLength, seed, u"abc  -\u00e9x")}};
                 break;
+            }
             case 6: {
                 const auto callsFromNow = input.Unsigned(2);
                 const auto pick = static_cast<uint8_t>(input.Unsigned(1));
