@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs a Windows program under 64-bit Wine in the given prefix, the way the tests want it: quiet,
+# and with winedbg disabled, so that a crash ends the process instead of opening a debugger
+# window that a test could take for the program's own.
+#
+#   wine.sh PREFIX WINE64 PROGRAM [ARGS...]   run PROGRAM, exit with its status
+#   wine.sh PREFIX WINE64 --start             create the prefix if missing, start a persistent
+#                                             wineserver for it (the tests' fixture)
+#   wine.sh PREFIX WINE64 --stop              stop that wineserver
+#
+# The prefix is made once per build tree and reused; making it takes seconds, which stay out
+# of every test's time. CI runs as root with HOME perhaps unset: Wine wants one, so it gets the
+# prefix's folder.
+set -eu
+prefix=$1
+wine64=$2
+shift 2
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No debugger; no Mono or Gecko installers asked for while the prefix is made.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree=d;mshtml=d}"
+export HOME="${HOME:-$(dirname "$prefix")}"
+wineserver=$(dirname "$wine64")/wineserver64
+[ -x "$wineserver" ] || wineserver=wineserver
+export WINESERVER="$wineserver"
+
+case "${1:-}" in
+--start)
+    if [ ! -f "$prefix/.made" ]; then
+        rm -rf "$prefix"
+        "$wine64" wineboot --init >/dev/null 2>&1
+        "$wineserver" -w
+        touch "$prefix/.made"
+    fi
+    # One server through the whole run, not one started and timed out per test; one left from
+    # an earlier run goes first. Its output must not hold the test runner's pipes open.
+    "$wineserver" -k 2>/dev/null && "$wineserver" -w || true
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    # The prefix's services and device drivers start with the first program and stay as long as
+    # the server: start them here, with nothing of the test runner's to hold on to.
+    "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
+    ;;
+--stop)
+    "$wineserver" -k 2>/dev/null || true
+    ;;
+*)
+    exec "$wine64" "$@"
+    ;;
+esac
