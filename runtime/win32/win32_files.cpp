@@ -1,0 +1,232 @@
+#include "runtime/win32/win32_files.h"
+
+#include <string>
+#include <utility>
+
+namespace orvanel::runtime::win32 {
+
+namespace {
+
+// Failures of our own, beside the system's codes: bit 29 marks a code as the application's.
+constexpr DWORD kNotOnDisk = 0x20000001;
+constexpr DWORD kBusy = 0x20000002;
+
+// Appending goes to the end of the file whatever else writes to it; writing data is what lets
+// a failed save cut the file back through the same handle.
+constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// Readers keep reading, and a second copy of the program may open the file and wait its turn.
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Saves take turns through a lock on one byte far past any real end of the file: Windows'
+// locks are mandatory, and one over the text would stop other programs reading it meanwhile.
+constexpr DWORD kLockOffsetHigh = 0x40000000;  // byte 2^62
+constexpr ULONGLONG kLockWaitMs = 500;
+constexpr DWORD kLockRetryMs = 10;
+
+std::u16string FromWide(std::wstring_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    // A removed current directory is still named by GetCurrentDirectoryW, so the user learns
+    // which folder the file was to go in.
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
+std::wstring SystemMessage(DWORD error, DWORD language) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message(buffer, length);
+    ::LocalFree(buffer);
+    // The sentence around the reason ends it.
+    while (!message.empty() && (message.back() == L'.' || message.back() == L'\r' ||
+                                message.back() == L'\n' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+// In English like the sentence around it; in the user's language where Windows has no
+// English messages installed.
+std::u16string SystemReason(DWORD error) {
+    std::wstring message = SystemMessage(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    if (message.empty()) {
+        message = SystemMessage(error, 0);
+    }
+    if (message.empty()) {
+        message = L"System error " + std::to_wstring(error);
+    }
+    return FromWide(message);
+}
+
+std::u16string Reason(const std::wstring& path, DWORD error) {
+    switch (error) {
+        case kNotOnDisk:
+            return u"It is a pipe or a device, not a file on a disk";
+        case kBusy:
+            return u"Another program kept the file locked";
+        case ERROR_ACCESS_DENIED: {
+            // Windows says only "Access is denied" for a folder in the file's place and for a
+            // read-only file alike.
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return SystemReason(error) + u": a folder has that name";
+            }
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+                return SystemReason(error) + u": the file is read-only";
+            }
+            return SystemReason(error);
+        }
+        default:
+            return SystemReason(error);
+    }
+}
+
+FileError ErrorFor(const std::wstring& path, DWORD error) {
+    return {FromWide(FullPath(path)), Reason(path, error)};
+}
+
+DWORD Lock(HANDLE file) {
+    const ULONGLONG deadline = ::GetTickCount64() + kLockWaitMs;
+    for (;;) {
+        OVERLAPPED at{};
+        at.OffsetHigh = kLockOffsetHigh;
+        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            return ERROR_SUCCESS;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_LOCK_VIOLATION) {
+            return error;
+        }
+        if (::GetTickCount64() >= deadline) {
+            return kBusy;
+        }
+        ::Sleep(kLockRetryMs);
+    }
+}
+
+void Unlock(HANDLE file) {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    ::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+// A file this save created goes again, unless another save has opened it meanwhile: then it
+// holds that save's block, or will.
+void RemoveIfStillEmpty(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) && size.QuadPart == 0) {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    ::CloseHandle(file);
+}
+
+}  // namespace
+
+FileSystemCalls FileSystemCalls::Real() {
+    return {
+        [](HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* at) {
+            return ::WriteFile(file, data, size, written, at);
+        },
+        [](HANDLE file) { return ::FlushFileBuffers(file); },
+    };
+}
+
+Win32Files::Win32Files(FileSystemCalls calls) : calls_(std::move(calls)) {}
+
+std::optional<FileError> Win32Files::Append(std::u16string_view name, std::string_view bytes) {
+    const std::wstring path(name.begin(), name.end());
+    if (bytes.size() > MAXDWORD) {
+        return ErrorFor(path, ERROR_FILE_TOO_LARGE);
+    }
+
+    const HANDLE file = ::CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return ErrorFor(path, ::GetLastError());
+    }
+    const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+
+    const DWORD error = AppendTo(file, bytes);
+    ::CloseHandle(file);
+    if (error == ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    if (created) {
+        RemoveIfStillEmpty(path);
+    }
+    return ErrorFor(path, error);
+}
+
+DWORD Win32Files::AppendTo(HANDLE file, std::string_view bytes) const {
+    // A write to a pipe or a device could wait for ever.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        return kNotOnDisk;
+    }
+    // Windows lets no one write a read-only file; Wine run as root would.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return ::GetLastError();
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        return ERROR_ACCESS_DENIED;
+    }
+
+    if (const DWORD error = Lock(file); error != ERROR_SUCCESS) {
+        return error;
+    }
+    LARGE_INTEGER before{};
+    DWORD error = ::GetFileSizeEx(file, &before) ? ERROR_SUCCESS : ::GetLastError();
+    if (error == ERROR_SUCCESS) {
+        error = Write(file, bytes);
+        if (error != ERROR_SUCCESS) {
+            // Only this save's bytes lie past the old end: the lock kept other saves out.
+            FILE_END_OF_FILE_INFO end{};
+            end.EndOfFile = before;
+            ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
+        }
+    }
+    Unlock(file);
+    return error;
+}
+
+DWORD Win32Files::Write(HANDLE file, std::string_view bytes) const {
+    // Both offsets at their maximum: at the end of the file, wherever that is by then.
+    OVERLAPPED at{};
+    at.Offset = MAXDWORD;
+    at.OffsetHigh = MAXDWORD;
+    const auto size = static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!calls_.writeFile(file, bytes.data(), size, &written, &at)) {
+        return ::GetLastError();
+    }
+    if (written != size) {
+        return ERROR_WRITE_FAULT;
+    }
+    // The data may yet fail to reach the disk (a full network drive, say).
+    if (!calls_.flushFileBuffers(file)) {
+        return ::GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace orvanel::runtime::win32

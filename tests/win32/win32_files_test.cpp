@@ -1,0 +1,408 @@
+#include "runtime/win32/win32_files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvanel::runtime::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::u16string_view kFile = u"Zaruvurid2.txt";
+constexpr wchar_t kFileW[] = L"Zaruvurid2.txt";
+constexpr std::string_view kOld = "\r\nPsalms 1:1\r\n\r\n";
+// Every byte value, as the caller hands them over, CR LF and 0xA0 among them.
+const std::string kBlock = [] {
+    std::string block =
+        "\r\nPsalms\xA0"
+        "32:3\r\n";
+    for (int value = 0; value < 256; ++value) {
+        block += static_cast<char>(value);
+    }
+    return block + "\r\n";
+}();
+
+std::wstring CurrentDirectory() {
+    std::wstring folder(MAX_PATH * 4, L'\0');
+    folder.resize(::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    return folder;
+}
+
+std::u16string U16(std::wstring_view text) {
+    return {text.begin(), text.end()};
+}
+
+bool Mentions(const std::u16string& text, const std::vector<std::u16string_view>& phrases) {
+    for (const auto phrase : phrases) {
+        if (text.find(phrase) != std::u16string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The reason reads as the system's words, the handler's sentence supplying the full stop.
+void ExpectAReason(const FileError& error) {
+    ASSERT_FALSE(error.reason.empty());
+    EXPECT_NE(error.reason.back(), u'.');
+    EXPECT_NE(error.reason.back(), u'\n');
+}
+
+// Under Wine a Linux program can do what Windows cannot: put a FIFO in the file's place, or
+// remove the current directory. Its path on the Linux side, or nothing where there is no Wine.
+std::optional<std::string> UnixName(const std::wstring& path) {
+    using Convert = char*(__cdecl*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (convert == nullptr) {
+        return std::nullopt;
+    }
+    char* name = convert(path.c_str());
+    if (name == nullptr) {
+        return std::nullopt;
+    }
+    std::string result = name;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Runs a Linux program and waits until it has done its work: Wine cannot wait on the process
+// itself.
+bool RunUnix(const std::wstring& program, const std::string& argument,
+             const std::function<bool()>& done) {
+    std::wstring command =
+        program + L" \"" + std::wstring(argument.begin(), argument.end()) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+        return false;
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    for (int tries = 0; tries < 500 && !done(); ++tries) {
+        ::Sleep(10);
+    }
+    return done();
+}
+
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Also true of a FIFO, whose attributes Wine cannot read.
+bool Listed(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::FindClose(search);
+    return true;
+}
+
+// A scratch folder that is also the current directory, as the program's would be.
+class Win32FilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("orvanel-files-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        here_ = CurrentDirectory() + L"\\";
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        ::SetFileAttributesW((dir_ / kFileW).c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void Write(const fs::path& path, std::string_view bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    fs::path previous_;
+    fs::path dir_;
+    std::wstring here_;  // the current directory, with its separator
+};
+
+TEST_F(Win32FilesTest, CreatesTheFileThenAppendsTheBytesAsTheyCome) {
+    Win32Files files;
+    EXPECT_EQ(files.Append(kFile, kOld), std::nullopt);
+    EXPECT_EQ(Read(kFileW), kOld);
+    EXPECT_EQ(files.Append(kFile, kBlock), std::nullopt);
+    EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+}
+
+// What may stand in the file's place, and what the message must say of it.
+struct Refusal {
+    const char* what;
+    std::wstring name;
+    std::function<void(const std::wstring& name)> setUp;
+    std::vector<std::u16string_view> reason;  // any of these phrases
+    bool keepsOld;                            // a file holding kOld, which must stay so
+};
+
+TEST_F(Win32FilesTest, RefusesWhatIsNoFileItMayWriteAndSaysWhy) {
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\orvanel-files-" + std::to_wstring(::GetCurrentProcessId());
+    std::vector<HANDLE> held;
+    const std::vector<Refusal> refusals = {
+        {"a folder",
+         kFileW,
+         [](const std::wstring& name) { ::CreateDirectoryW(name.c_str(), nullptr); },
+         {u"a folder has that name"},
+         false},
+        {"a read-only file",
+         kFileW,
+         [](const std::wstring& name) {
+             Write(name, kOld);
+             ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         {u"the file is read-only"},
+         true},
+        {"a file another program holds without sharing",
+         kFileW,
+         [&held](const std::wstring& name) {
+             Write(name, kOld);
+             held.push_back(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+         },
+         {u"being used by another process", u"Sharing violation"},
+         true},
+        {"a named pipe",
+         pipe,
+         [&held](const std::wstring& name) {
+             held.push_back(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
+         },
+         {u"a pipe or a device"},
+         false},
+        {"the null device", L"NUL", [](const std::wstring&) {}, {u"a pipe or a device"}, false},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        refusal.setUp(refusal.name);
+
+        const auto error = Win32Files().Append(U16(refusal.name), kBlock);
+
+        for (const HANDLE handle : held) {
+            ::CloseHandle(handle);
+        }
+        held.clear();
+        ::SetFileAttributesW(kFileW, FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(Mentions(error->reason, refusal.reason)) << fs::path(error->reason);
+        ExpectAReason(*error);
+        if (refusal.name == kFileW) {
+            EXPECT_EQ(error->path, U16(here_ + kFileW));
+        }
+        if (refusal.keepsOld) {
+            EXPECT_EQ(Read(kFileW), kOld);
+        }
+        fs::remove_all(kFileW);
+    }
+}
+
+TEST_F(Win32FilesTest, AFifoInTheFilesPlaceIsRefusedAtOnce) {
+    const auto fifo = UnixName(here_ + kFileW);
+    if (!fifo) {
+        GTEST_SKIP() << "only Wine lets a FIFO take a file's name";
+    }
+    ASSERT_TRUE(RunUnix(L"/usr/bin/mkfifo", *fifo, [] { return Listed(kFileW); }));
+
+    const auto error = Win32Files().Append(kFile, kBlock);
+
+    // Windows cannot delete a FIFO, and would leave the scratch folder behind.
+    EXPECT_TRUE(RunUnix(L"/bin/rm", *fifo, [] { return !Listed(kFileW); }));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->path, U16(here_ + kFileW));
+    EXPECT_TRUE(Mentions(error->reason, {u"a pipe or a device"})) << fs::path(error->reason);
+}
+
+TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
+    const std::wstring gone = here_ + L"gone";
+    ASSERT_TRUE(::CreateDirectoryW(gone.c_str(), nullptr));
+    ASSERT_TRUE(::SetCurrentDirectoryW(gone.c_str()));
+    // Windows keeps the current directory from being removed; on Linux, under Wine, it goes.
+    const auto unixName = UnixName(gone);
+    if (!unixName) {
+        GTEST_SKIP() << "Windows does not let the current directory be removed";
+    }
+    ASSERT_TRUE(RunUnix(L"/bin/rmdir", *unixName, [&gone] { return !Exists(gone); }));
+
+    const auto error = Win32Files().Append(kFile, kBlock);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->path, U16(gone + L"\\" + kFileW));
+    ExpectAReason(*error);
+    EXPECT_FALSE(Exists(gone));
+}
+
+// A write that puts in the first `stop` bytes, then fails as a full disk would.
+FileSystemCalls FailingAfter(size_t stop) {
+    FileSystemCalls calls = FileSystemCalls::Real();
+    calls.writeFile = [stop, real = calls.writeFile](HANDLE file, const void* data, DWORD size,
+                                                     DWORD* written, OVERLAPPED* at) {
+        const auto part = static_cast<DWORD>(std::min<size_t>(stop, size));
+        real(file, data, part, written, at);
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    };
+    return calls;
+}
+
+TEST_F(Win32FilesTest, AWriteFailingAtAnyByteLeavesTheFileAsItWas) {
+    for (const bool existing : {true, false}) {
+        for (size_t stop = 0; stop <= kBlock.size(); ++stop) {
+            SCOPED_TRACE((existing ? "existing file, " : "new file, ") + std::to_string(stop));
+            if (existing) {
+                Write(kFileW, kOld);
+            }
+
+            const auto error = Win32Files(FailingAfter(stop)).Append(kFile, kBlock);
+
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->path, U16(here_ + kFileW));
+            EXPECT_TRUE(Mentions(error->reason, {u"not enough space on the disk", u"Disk full"}))
+                << fs::path(error->reason);
+            if (existing) {
+                ASSERT_EQ(Read(kFileW), kOld);
+            } else {
+                ASSERT_FALSE(Exists(kFileW));
+            }
+            fs::remove_all(kFileW);
+        }
+    }
+}
+
+TEST_F(Win32FilesTest, AFlushThatFailsTakesTheWholeBlockBack) {
+    Write(kFileW, kOld);
+    FileSystemCalls calls = FileSystemCalls::Real();
+    calls.flushFileBuffers = [](HANDLE) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    };
+
+    EXPECT_TRUE(Win32Files(calls).Append(kFile, kBlock).has_value());
+    EXPECT_EQ(Read(kFileW), kOld);
+}
+
+// A save that has taken the lock and then stalls until let go.
+struct StalledSave {
+    HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE letGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~StalledSave() {
+        ::CloseHandle(inside);
+        ::CloseHandle(letGo);
+    }
+    FileSystemCalls Calls() const {
+        FileSystemCalls calls = FileSystemCalls::Real();
+        calls.writeFile = [this, real = calls.writeFile](HANDLE file, const void* data, DWORD size,
+                                                         DWORD* written, OVERLAPPED* at) {
+            ::SetEvent(inside);
+            ::WaitForSingleObject(letGo, INFINITE);
+            return real(file, data, size, written, at);
+        };
+        return calls;
+    }
+};
+
+TEST_F(Win32FilesTest, ASaveWaitsAMomentAtMostForAnotherAndThenWritesNothing) {
+    Write(kFileW, kOld);
+    StalledSave stalled;
+    std::optional<FileError> firstResult = FileError{};
+    std::thread first([&] { firstResult = Win32Files(stalled.Calls()).Append(kFile, kBlock); });
+    ASSERT_EQ(::WaitForSingleObject(stalled.inside, 10000), WAIT_OBJECT_0);
+
+    const auto error = Win32Files().Append(kFile, "\r\nProverbs 3:5\r\n\r\n");
+    ::SetEvent(stalled.letGo);
+    first.join();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(Mentions(error->reason, {u"Another program kept the file locked"}));
+    EXPECT_EQ(firstResult, std::nullopt);
+    EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+}
+
+// Two copies of the program saving at once, one of whose saves fail half way on every other
+// try: the file holds each confirmed block whole, in each writer's order, and nothing else.
+TEST_F(Win32FilesTest, TwoWritersNeverInterleaveNorEraseAConfirmedSave) {
+    constexpr int kSaves = 150;
+    auto blockOf = [](char writer, int save) {
+        return "\r\n" + std::string(1, writer) + std::to_string(save) +
+               std::string(save % 37, '.') + "\r\n\r\n";
+    };
+    std::vector<std::string> confirmed[2];
+    auto writer = [&](int index) {
+        const char name = index == 0 ? 'A' : 'B';
+        FileSystemCalls calls = FileSystemCalls::Real();
+        int attempt = 0;
+        if (index == 0) {
+            calls.writeFile = [&attempt, real = calls.writeFile](HANDLE file, const void* data,
+                                                                 DWORD size, DWORD* written,
+                                                                 OVERLAPPED* at) {
+                if (++attempt % 2 == 0) {
+                    return real(file, data, size, written, at);
+                }
+                real(file, data, size / 2, written, at);
+                ::Sleep(1);  // room for the other writer to slip in, were it let
+                ::SetLastError(ERROR_DISK_FULL);
+                return FALSE;
+            };
+        }
+        Win32Files files(calls);
+        for (int save = 0; save < kSaves; ++save) {
+            const std::string block = blockOf(name, save);
+            if (!files.Append(kFile, block)) {
+                confirmed[index].push_back(block);
+            }
+        }
+    };
+    std::thread a(writer, 0);
+    std::thread b(writer, 1);
+    a.join();
+    b.join();
+
+    EXPECT_EQ(confirmed[0].size(), size_t{kSaves / 2});
+    EXPECT_EQ(confirmed[1].size(), size_t{kSaves});
+    const std::string file = Read(kFileW);
+    size_t at = 0;
+    size_t next[2] = {0, 0};
+    while (at < file.size()) {
+        bool matched = false;
+        for (int index = 0; index < 2 && !matched; ++index) {
+            if (next[index] < confirmed[index].size() &&
+                file.compare(at, confirmed[index][next[index]].size(),
+                             confirmed[index][next[index]]) == 0) {
+                at += confirmed[index][next[index]++].size();
+                matched = true;
+            }
+        }
+        ASSERT_TRUE(matched) << "a stray or lost block at byte " << at;
+    }
+    EXPECT_EQ(next[0], confirmed[0].size());
+    EXPECT_EQ(next[1], confirmed[1].size());
+}
+
+}  // namespace
+}  // namespace orvanel::runtime::win32
