@@ -1,5 +1,10 @@
 #include "runtime/qt/qt_host.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 namespace orvanel::runtime {
 
 std::unique_ptr<Host> CreateHost(int& argc, char** argv, const FormDesign& design) {
@@ -10,9 +15,97 @@ std::unique_ptr<Host> CreateHost(int& argc, char** argv, const FormDesign& desig
 
 namespace orvanel::runtime::qt {
 
-QtHost::QtHost(int& argc, char** argv, const FormDesign& design) {
+namespace {
+
+constexpr auto kProgramName = "orvanel";
+
+// Qt's messages while it connects to the window system, held back until it has. When it cannot,
+// Qt ends the process with a fatal message that advises reinstalling the program, and aborts;
+// the program says in one line what is missing instead, and exits with status 1.
+struct HeldMessage {
+    QtMsgType type;
+    std::string file;
+    int line;
+    std::string function;
+    std::string category;
+    QString text;
+};
+
+std::mutex heldMutex;
+std::vector<HeldMessage> held;
+QtMessageHandler handlerAfterStart = nullptr;
+
+// The first entry of QT_QPA_PLATFORM without its options, or empty for Qt's default.
+QByteArray RequestedPlatform() {
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (const char separator : {';', ':'}) {
+        if (const auto at = platform.indexOf(separator); at >= 0) {
+            platform.truncate(at);
+        }
+    }
+    return platform;
+}
+
+bool XcbSaid(const char* words) {
+    for (const HeldMessage& message : held) {
+        if (message.category == "qt.qpa.xcb" && message.text.contains(QLatin1StringView(words))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What kept the window system from starting, for a person to read.
+QByteArray StartFailure() {
+    const QByteArray platform = RequestedPlatform();
+    if (platform.isEmpty() || platform == "xcb") {
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty()) {
+            return "no display: DISPLAY is not set";
+        }
+        if (XcbSaid("could not connect to display")) {
+            return "cannot open display \"" + display + "\"";
+        }
+    }
+    return "cannot start the window system \"" + (platform.isEmpty() ? "xcb" : platform) + "\"";
+}
+
+void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard lock(heldMutex);
+    if (type == QtFatalMsg) {
+        const QByteArray line = kProgramName + QByteArray(": ") + StartFailure() + "\n";
+        std::fputs(line.constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);  // no abort, so no core file in the user's folder
+    }
+    held.push_back({type, context.file != nullptr ? context.file : "", context.line,
+                    context.function != nullptr ? context.function : "",
+                    context.category != nullptr ? context.category : "", text});
+}
+
+// Makes the QApplication; gives Qt's held messages their usual way out once it stands.
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
+    handlerAfterStart = qInstallMessageHandler(HoldWhileStarting);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(handlerAfterStart);
+
+    const std::lock_guard lock(heldMutex);
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(message.file.c_str(), message.line,
+                                         message.function.c_str(), message.category.c_str());
+        handlerAfterStart(message.type, context, message.text);
+    }
+    held.clear();
+    return app;
+}
+
+}  // namespace
+
+QtHost::QtHost(int& /*argc*/, char** argv, const FormDesign& design)
+    : programName_(argv != nullptr && argv[0] != nullptr ? argv[0] : kProgramName),
+      toolkitArgv_{programName_.data(), nullptr} {
     if (QCoreApplication::instance() == nullptr) {
-        app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = StartApplication(toolkitArgc_, toolkitArgv_.data());
     }
     // The program ends through End alone: the window closing is one of the handlers' events.
     QApplication::setQuitOnLastWindowClosed(false);

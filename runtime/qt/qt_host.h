@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
@@ -11,6 +13,11 @@
 namespace orvanel::runtime::qt {
 
 // The Qt backend. It makes the QApplication unless one exists already, as it does in a test.
+//
+// The program takes no command line, so Qt is handed the program's name alone: its own options
+// (-qwindowtitle, -reverse, -platform and the like) would otherwise change the window. The
+// environment variables Qt documents keep working. Without a display the program ends with one
+// line on standard error and status 1.
 class QtHost final : public Host {
 public:
     QtHost(int& argc, char** argv, const FormDesign& design);
@@ -26,6 +33,12 @@ public:
     QtForm& Window() { return *form_; }
 
 private:
+    // The command line Qt gets. The QApplication keeps a reference to the count and the
+    // array for its whole life, so they are members declared before it.
+    std::string programName_;
+    int toolkitArgc_ = 1;
+    std::array<char*, 2> toolkitArgv_{};
+
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<QtForm> form_;
     Generator generator_;
