@@ -1,6 +1,9 @@
 #include "runtime/qt/key_codes.h"
 
+#include <QChar>
+
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace orvanel::runtime::qt {
@@ -34,6 +37,24 @@ constexpr std::array<std::pair<int, int16_t>, 5> kKeypadOperators = {{
     {Qt::Key_Slash, 111},
 }};
 
+// The US letters along the three rows of letter keys, and the xkb keycode of each row's first key
+// (Q, A and Z: the kernel's KEY_Q, KEY_A and KEY_Z plus 8).
+constexpr std::array<std::pair<uint32_t, std::string_view>, 3> kUsLetterRows = {{
+    {24, "QWERTYUIOP"},
+    {38, "ASDFGHJKL"},
+    {52, "ZXCVBNM"},
+}};
+
+// A Qt key that stands for a letter of a script other than Latin. Qt gives such keys the code of
+// their upper-case character; keys without a character have codes from 0x01000000 up.
+bool IsNonLatinLetter(int key) {
+    if (key <= 0 || key >= 0x01000000) {
+        return false;
+    }
+    const auto character = static_cast<char32_t>(key);
+    return QChar::isLetter(character) && QChar::script(character) != QChar::Script_Latin;
+}
+
 int16_t Lookup(const auto& table, int key) {
     for (const auto& [qtKey, code] : table) {
         if (qtKey == key) {
@@ -64,6 +85,23 @@ int16_t VirtualKeyCode(int key, Qt::KeyboardModifiers modifiers) {
         return static_cast<int16_t>(112 + (key - Qt::Key_F1));
     }
     return Lookup(kNamedKeys, key);
+}
+
+int16_t UsLetterAt(uint32_t xkbKeycode) {
+    for (const auto& [first, letters] : kUsLetterRows) {
+        if (xkbKeycode >= first && xkbKeycode - first < letters.size()) {
+            return static_cast<int16_t>(letters[xkbKeycode - first]);
+        }
+    }
+    return 0;
+}
+
+int16_t KeyCode(int key, Qt::KeyboardModifiers modifiers, uint32_t xkbKeycode) {
+    const int16_t code = VirtualKeyCode(key, modifiers);
+    if (code == 0 && IsNonLatinLetter(key)) {
+        return UsLetterAt(xkbKeycode);
+    }
+    return code;
 }
 
 int16_t ShiftState(Qt::KeyboardModifiers modifiers) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,6 +27,10 @@ constexpr double kTwipsPerPixel = 15.0;
 
 // Families metrically compatible with the Windows ones, for machines that lack them.
 constexpr auto kFallbackFamily = "Liberation Sans";
+
+// Proportional families for the menu bar when the desktop's font is monospace: the one build.sh
+// installs, Debian's default, then whatever fontconfig calls sans-serif.
+const QStringList kMenuFallbackFamilies = {"Liberation Sans", "DejaVu Sans", "sans-serif"};
 
 int ToPixels(double twips) {
     return std::max(0, static_cast<int>(std::lround(twips / kTwipsPerPixel)));
@@ -57,7 +62,27 @@ QFont ToQFont(const FontDesign& design) {
     return font;
 }
 
+// Start of a frame of this length on an axis of the available area.
+int FrameStart(int length, int areaStart, int areaLength) {
+    return length <= areaLength ? areaStart + (areaLength - length) / 2 : areaStart;
+}
+
 }  // namespace
+
+QPoint FramePosition(QSize frame, const QRect& available) {
+    return {FrameStart(frame.width(), available.x(), available.width()),
+            FrameStart(frame.height(), available.y(), available.height())};
+}
+
+QFont MenuBarFont(const QFont& desktopFont) {
+    if (!QFontInfo(desktopFont).fixedPitch()) {
+        return desktopFont;
+    }
+    QFont font = desktopFont;
+    font.setFamilies(kMenuFallbackFamilies);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 
 // --- QtLabel ---------------------------------------------------------------------------------
 
@@ -142,6 +167,8 @@ QtForm::QtForm(const FormDesign& design)
     setPalette(colors);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    xkbKeycodes_ = QGuiApplication::platformName() == "xcb" ||
+                   QGuiApplication::platformName().startsWith("wayland");
 
     BuildMenu(design);
     label_ = new QtLabel(*this, design);
@@ -157,7 +184,7 @@ void QtForm::BuildMenu(const FormDesign& design) {
     menuBar_->setNativeMenuBar(false);  // a global menu would leave a gap above the label
     // The system's own menu font and colours, not the form's: marked as set in full, so that
     // nothing of the form's black and Arial reaches the menu bar.
-    QFont menuFont = QApplication::font(menuBar_);
+    QFont menuFont = MenuBarFont(QApplication::font(menuBar_));
     menuFont.setResolveMask(QFont::AllPropertiesResolved);
     menuBar_->setFont(menuFont);
     QPalette menuColors = QApplication::palette(menuBar_);
@@ -194,27 +221,29 @@ void QtForm::LoadAndShow() {
     if (ended_) {
         return;
     }
-    // The frame is not known before the window manager has taken the window, so this centres
+    // The frame is not known before the window manager has taken the window, so this places
     // the window's own rectangle, and its first exposure the frame.
-    move(ScreenCentre() - rect().center());
+    move(FramePosition(size(), ScreenArea()));
     show();
     windowHandle()->installEventFilter(this);
     activateWindow();
     setFocus();
 }
 
-QPoint QtForm::ScreenCentre() const {
+QRect QtForm::ScreenArea() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->availableGeometry().center() : QPoint();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
 bool QtForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
-        // Once the window is on the screen its frame is known: centre that.
-        QTimer::singleShot(0, this,
-                           [this] { move(pos() + ScreenCentre() - frameGeometry().center()); });
+        // Once the window is on the screen its frame is known: place that.
+        QTimer::singleShot(0, this, [this] {
+            const QRect frame = frameGeometry();
+            move(pos() + FramePosition(frame.size(), ScreenArea()) - frame.topLeft());
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -277,7 +306,8 @@ void QtForm::ShowError(std::u16string_view title, std::u16string_view message) {
 }
 
 void QtForm::keyPressEvent(QKeyEvent* event) {
-    int16_t keyCode = VirtualKeyCode(event->key(), event->modifiers());
+    const uint32_t xkbKeycode = xkbKeycodes_ ? event->nativeScanCode() : 0;
+    int16_t keyCode = KeyCode(event->key(), event->modifiers(), xkbKeycode);
     if (keyCode == 0) {
         QWidget::keyPressEvent(event);
         return;

@@ -24,6 +24,16 @@ namespace orvanel::runtime::qt {
 
 class QtForm;
 
+// Where the window's frame goes on the screen's available area: centred on each axis where it
+// fits, and otherwise at the area's start, so that the title bar's left end and the first menu
+// item stay in sight on a small screen.
+QPoint FramePosition(QSize frame, const QRect& available);
+
+// The menu bar's font: the desktop's own where it gives a proportional face, and otherwise a
+// proportional sans-serif family of the same size and weight. Without a desktop Qt asks for
+// "Sans Serif", which fontconfig may match with a monospace face.
+QFont MenuBarFont(const QFont& desktopFont);
+
 class QtLabel final : public QLabel, public Label {
 public:
     QtLabel(QtForm& form, const FormDesign& design);
@@ -89,7 +99,7 @@ protected:
 private:
     void BuildMenu(const FormDesign& design);
     void ApplySize();
-    QPoint ScreenCentre() const;
+    QRect ScreenArea() const;
 
     FormEvents* events_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
@@ -97,6 +107,8 @@ private:
     int menuHeight_ = 0;
     int widthPx_ = 0;
     int heightPx_ = 0;
+    // The platform numbers physical keys as xkb does, the kernel's code plus 8.
+    bool xkbKeycodes_ = false;
     bool unloading_ = false;
     bool ended_ = false;
 };

@@ -21,6 +21,8 @@ private slots:
     void keysDrawOrDoNothing();
     void virtualKeyCodes_data();
     void virtualKeyCodes();
+    void keyCodesOnOtherLayouts_data();
+    void keyCodesOnOtherLayouts();
 
 private:
     std::unique_ptr<Program> program_;
@@ -136,6 +138,55 @@ void KeyboardTest::virtualKeyCodes() {
     QFETCH(int, code);
 
     QCOMPARE(runtime::qt::VirtualKeyCode(key, modifiers), code);
+}
+
+// Keys as X11 reports them under other layouts: the Qt key of the cap's character and the
+// physical key's keycode (the kernel's plus 8).
+void KeyboardTest::keyCodesOnOtherLayouts_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<uint>("keycode");
+    QTest::addColumn<int>("code");
+
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+    // Russian: the Cyrillic letters at the US command letters' places.
+    QTest::newRow("ru: I on the B key") << 0x0418 << none << 56u << 66;
+    QTest::newRow("ru: Shift+I on the B key") << 0x0418 << shift << 56u << 66;
+    QTest::newRow("ru: TE on the N key") << 0x0422 << none << 57u << 78;
+    QTest::newRow("ru: EM on the V key") << 0x041C << none << 55u << 86;
+    QTest::newRow("ru: ES on the C key") << 0x0421 << none << 54u << 67;
+    QTest::newRow("ru: YERU on the S key") << 0x042B << none << 39u << 83;
+    QTest::newRow("ru: YA on the Z key") << 0x042F << none << 52u << 90;
+    QTest::newRow("ru: SHORT I on the Q key") << 0x0419 << none << 24u << 81;
+    QTest::newRow("ru: SOFT SIGN on the M key") << 0x042C << none << 58u << 77;
+    QTest::newRow("ru: EL on the K key") << 0x041B << none << 45u << 75;
+    QTest::newRow("ru: ZHE on the semicolon key") << 0x0416 << none << 47u << 0;
+    QTest::newRow("ru: BE on the comma key") << 0x0411 << none << 59u << 0;
+    QTest::newRow("ru: HA on the bracket key") << 0x0425 << none << 34u << 0;
+    QTest::newRow("ru: full stop on the slash key") << int(Qt::Key_Period) << none << 61u << 190;
+    QTest::newRow("ru: a letter with no keycode") << 0x0418 << none << 0u << 0;
+    QTest::newRow("ru: a keycode past the letters") << 0x0418 << none << 59u << 0;
+    QTest::newRow("el: BETA on the B key") << 0x0392 << none << 56u << 66;
+    QTest::newRow("he: NUN on the B key") << 0x05E0 << none << 56u << 66;
+    // German and French keep their caps: Z and Y swap, A and Q swap, umlauts have no code.
+    QTest::newRow("de: Z on the US Y key") << int(Qt::Key_Z) << none << 29u << 90;
+    QTest::newRow("de: Y on the US Z key") << int(Qt::Key_Y) << none << 52u << 89;
+    QTest::newRow("de: O umlaut on the semicolon key") << 0x00D6 << none << 47u << 0;
+    QTest::newRow("fr: A on the US Q key") << int(Qt::Key_A) << none << 24u << 65;
+    QTest::newRow("fr: E acute on the 2 key") << 0x00C9 << none << 11u << 0;
+    QTest::newRow("tr F: G breve on the US W key") << 0x011E << none << 25u << 0;
+    QTest::newRow("a key with no code on a letter key")
+        << int(Qt::Key_VolumeUp) << none << 56u << 0;
+}
+
+void KeyboardTest::keyCodesOnOtherLayouts() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(uint, keycode);
+    QFETCH(int, code);
+
+    QCOMPARE(runtime::qt::KeyCode(key, modifiers, keycode), code);
 }
 
 }  // namespace orvanel::widget_tests

@@ -19,6 +19,8 @@ private slots:
     void cleanup() { program_.reset(); }
 
     void isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar();
+    void framePlacement_data();
+    void framePlacement();
     void menuBarHoldsTheCommandsInOrder();
     void labelShowsTheOpeningCaptionWhiteOnBlack();
     void clickDrawsANumberedPassage();
@@ -66,6 +68,37 @@ void WindowTest::isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar() {
     QCOMPARE(program_->title(), kOpeningTitle);
     QVERIFY(program_->form1.State().CurrentCaption.empty());
     QVERIFY(program_->form1.State().PreviousCaption.empty());
+}
+
+void WindowTest::framePlacement_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("topLeft");
+
+    const QSize window(669, 431);  // the window in openbox's frame
+    QTest::newRow("centred on a large screen")
+        << window << QRect(0, 0, 1024, 768) << QPoint(177, 168);
+    QTest::newRow("centred below a panel") << window << QRect(0, 30, 1024, 738) << QPoint(177, 183);
+    QTest::newRow("on the second of two screens")
+        << window << QRect(1920, 0, 1280, 1024) << QPoint(2225, 296);
+    QTest::newRow("exactly as wide as the screen")
+        << QSize(640, 431) << QRect(0, 0, 640, 480) << QPoint(0, 24);
+    QTest::newRow("too wide for 640 x 480") << window << QRect(0, 0, 640, 480) << QPoint(0, 24);
+    QTest::newRow("too wide and too high") << window << QRect(0, 0, 640, 400) << QPoint(0, 0);
+    QTest::newRow("too wide beside a left panel")
+        << window << QRect(48, 0, 592, 480) << QPoint(48, 24);
+    QTest::newRow("too high below a top panel")
+        << window << QRect(0, 24, 800, 376) << QPoint(65, 24);
+}
+
+// Centred where it fits; where it does not, its top-left corner, with the title bar's left end
+// and the first menu item, stays on the screen.
+void WindowTest::framePlacement() {
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, topLeft);
+
+    QCOMPARE(runtime::qt::FramePosition(frame, available), topLeft);
 }
 
 void WindowTest::menuBarHoldsTheCommandsInOrder() {
