@@ -24,6 +24,7 @@ test_packages=(
     openbox           # a real window manager around the window
     xdotool           # clicks and keys as a person gives them
     x11-utils         # xwininfo, to find the window's frame
+    x11-xkb-utils     # setxkbmap, for keyboard layouts other than the US one
     imagemagick       # screenshots
     clang-format      # the sources keep one layout
     diatheke sword-text-kjv  # the King James text the passage table is checked against

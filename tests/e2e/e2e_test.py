@@ -164,7 +164,8 @@ def scheme_of(label):
 class Desktop:
     """A private Xvfb with openbox, and the tools that work on it."""
 
-    def __init__(self):
+    def __init__(self, screen="1024x768"):
+        self.screen = screen
         self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-home-"))
         self.processes = []
         try:
@@ -181,7 +182,7 @@ class Desktop:
     def _start_server(self):
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24",
              "-nolisten", "tcp"],
             pass_fds=[write_end], preexec_fn=die_with_test,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -265,9 +266,12 @@ class Orvanel:
 
     menu_layout = None  # (menu bar height, {item: x}), the same for every run
 
+    def __init__(self, *args):
+        self.args = args  # the program's command line after its name
+
     def __enter__(self):
         self.dir = Path(tempfile.mkdtemp(prefix="orvanel-e2e-"))
-        self.process = DESKTOP.start(BINARY, cwd=self.dir)
+        self.process = DESKTOP.start(BINARY, *self.args, cwd=self.dir)
         try:
             self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window")[0]
             if Orvanel.menu_layout is None:

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""End-to-end test of the built orvanel program on unusual but ordinary machines.
+
+No display at all, the toolkit's own options on the command line, a screen smaller than the
+window, keyboard layouts other than the US one, and a machine whose only fonts are
+fonts-liberation's. It drives the program with the harness of e2e_test.py, on a private Xvfb
+with openbox, and a second one at 640 x 480 for the small screen.
+
+Usage: environment_test.py PATH/TO/orvanel [unittest options]
+"""
+
+import contextlib
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import e2e_test as e2e  # noqa: E402
+from e2e_test import Orvanel, block, caption_of, shot, wait_for  # noqa: E402
+
+TOOLS = ("setxkbmap",)
+LIBERATION_FONTS = Path("/usr/share/fonts/truetype/liberation")
+
+
+# --- Helpers ---------------------------------------------------------------------------------
+
+@contextlib.contextmanager
+def on_desktop(desktop):
+    """Runs the harness's Orvanel on another X session for a while."""
+    before, e2e.DESKTOP = e2e.DESKTOP, desktop
+    try:
+        yield desktop
+    finally:
+        e2e.DESKTOP = before
+
+
+@contextlib.contextmanager
+def environment(**variables):
+    """Starts the programs of the harness with these environment variables set."""
+    before = dict(e2e.DESKTOP.env)
+    e2e.DESKTOP.env.update(variables)
+    try:
+        yield
+    finally:
+        e2e.DESKTOP.env = before
+
+
+@contextlib.contextmanager
+def keyboard_layout(layout):
+    """The X session's keyboard layout, set back to the US one afterwards. openbox stays
+    connected all the while, so the server keeps the layout between clients."""
+    e2e.DESKTOP.run("setxkbmap", layout)
+    try:
+        yield
+    finally:
+        e2e.DESKTOP.run("setxkbmap", "us")
+
+
+def frame(app):
+    """The window's frame on the screen, as (left, top, width, height)."""
+    left, right, top, bottom = map(int, re.findall(
+        r"\d+", e2e.DESKTOP.run("xprop", "-id", str(app.window), "_NET_FRAME_EXTENTS")))
+    x, y, width, height = e2e.DESKTOP.geometry(app.window)
+    return x - left, y - top, width + left + right, height + top + bottom
+
+
+def menu_words(app):
+    """The words of the menu bar, left to right, as (start, end) columns in the window."""
+    height = Orvanel.menu_layout[0]
+    image = app.window_image()
+    return image.crop(0, 0, image.width, height).dark_runs(axis=0)
+
+
+def unused_display():
+    """A display number no X server has here."""
+    number = 99
+    while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+        number += 1
+    return f":{number}"
+
+
+def allow_core_files():
+    """Runs in the child: an abort would leave a core file in the working folder."""
+    _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+
+
+# --- Scenarios -------------------------------------------------------------------------------
+
+def setUpModule():
+    """Reads the menu bar's layout once on the plain screen, before any scenario changes it."""
+    with Orvanel():
+        pass
+
+
+class NoDisplayTest(unittest.TestCase):
+
+    def test_no_display_ends_with_one_line_and_status_1(self):
+        display = unused_display()
+        cases = {
+            "DISPLAY not set": (None, "orvanel: no display: DISPLAY is not set\n"),
+            "no server": (display, f'orvanel: cannot open display "{display}"\n'),
+        }
+        quiet = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+                 "XDG_RUNTIME_DIR")  # without the last, Qt warns about it before it fails
+        for case, (value, line) in cases.items():
+            with self.subTest(case=case), tempfile.TemporaryDirectory() as folder:
+                env = {name: text for name, text in os.environ.items() if name not in quiet}
+                if value:
+                    env["DISPLAY"] = value
+                done = subprocess.run([e2e.BINARY], env=env, cwd=folder, capture_output=True,
+                                      timeout=20, preexec_fn=allow_core_files)
+                self.assertEqual(done.stderr.decode(errors="replace"), line)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(os.listdir(folder), [], "the program left a file behind")
+
+
+class CommandLineTest(unittest.TestCase):
+
+    def test_toolkit_options_change_nothing(self):
+        with Orvanel("-qwindowtitle", "HACKED", "-reverse") as app:  # found by its own title
+            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            words = menu_words(app)
+            self.assertEqual(len(words), len(e2e.MENU_BAR))
+            self.assertLess(words[0][0], 20, "the menu bar is not left to right from Exit")
+            app.choose("Exit")  # the leftmost word
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_toolkit_environment_still_works(self):
+        with environment(QT_SCALE_FACTOR="2"), Orvanel() as app:
+            self.assertEqual(e2e.DESKTOP.geometry(app.window)[2:], (2 * 667, 2 * 412))
+            # Larger than the 1024 x 768 screen: its top-left corner stays on it.
+            self.assertEqual(frame(app)[:2], (0, 0))
+            app.press("space")
+            wait_for(app.number, "a draw")
+
+
+class ScreenTest(unittest.TestCase):
+
+    def assert_centred(self, app, screen_width, screen_height):
+        left, top, width, height = wait_for(
+            lambda: (f := frame(app)) and abs(2 * f[0] + f[2] - screen_width) <= 2 and f,
+            "the frame to be centred across")
+        self.assertLessEqual(abs(2 * top + height - screen_height), 2, (left, top, width, height))
+
+    def test_frame_is_centred_on_the_screen(self):
+        with Orvanel() as app:
+            self.assert_centred(app, 1024, 768)
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(e2e.DESKTOP.screenshot(), "centred")
+
+    def test_frame_stays_on_a_small_screen(self):
+        small = e2e.Desktop(screen="640x480")
+        try:
+            with on_desktop(small), Orvanel() as app:
+                # Too wide: at the left edge. High enough to fit: centred down the screen.
+                left, top, width, height = wait_for(
+                    lambda: (f := frame(app)) and f[0] == 0 and f, "the frame at the left edge")
+                self.assertGreater(width, 640)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(abs(2 * top + height - 480), 2, (left, top, width, height))
+                app.wait_label(lambda back, text, count: text, "the opening passage")
+                shot(small.screenshot(), "small-screen")
+                app.draw()
+                app.choose("Exit")  # the first menu item is on the screen, and works
+                self.assertEqual(app.wait_exit(), 0)
+        finally:
+            small.close()
+
+
+class KeyboardLayoutTest(unittest.TestCase):
+
+    # What the Russian layout gives at the places of the US command letters.
+    RU_DRAW_KEYS = ("Cyrillic_i", "Cyrillic_te", "Cyrillic_em", "shift+Cyrillic_I")  # B N V
+    RU_SAVE, RU_SHUFFLE, RU_SPIN = "Cyrillic_yeru", "Cyrillic_es", "Cyrillic_ya"  # S C Z
+    RU_IDLE_KEYS = ("Cyrillic_zhe", "Cyrillic_be", "Cyrillic_che", "period")  # ; , X /
+
+    def test_russian_layout_keys_act_by_their_place(self):
+        with keyboard_layout("ru"):
+            for key in self.RU_DRAW_KEYS:
+                with self.subTest(key=key), Orvanel() as app:
+                    app.press(key)
+                    wait_for(app.number, f"a draw from {key}")
+
+            with Orvanel() as app:
+                def idle_keys_then_save():
+                    for key in self.RU_IDLE_KEYS:
+                        app.press(key)
+                    app.press(self.RU_SAVE)
+                self.assertEqual(app.saved_after(idle_keys_then_save), block(e2e.PASSAGES[123]))
+                self.assertEqual(app.title(), e2e.OPENING_TITLE)
+
+                app.choose("Display", "Color")
+                app.press(self.RU_SHUFFLE)
+                app.wait_label(lambda back, *_: back != e2e.BLACK, "shuffled colours")
+
+                saved = app.saved_after(lambda: (app.press(self.RU_SPIN), app.press(self.RU_SAVE)),
+                                        timeout=60)
+                self.assertIsNotNone(app.number(), "the spin drew nothing")
+                self.assertEqual(saved, block(caption_of(app.number())))
+
+    def test_german_layout_keys_follow_their_caps(self):
+        with keyboard_layout("de"), Orvanel() as app:
+            # The cap Y sits where the US Z is, and does nothing; the cap Z spins.
+            self.assertEqual(app.saved_after(lambda: (app.press("y"), app.press("s"))),
+                             block(e2e.PASSAGES[123]))
+            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+            saved = app.saved_after(lambda: (app.press("z"), app.press("s")), timeout=60)
+            self.assertIsNotNone(app.number(), "the Z key did not spin")
+            self.assertEqual(saved, block(caption_of(app.number())))
+
+
+class FontTest(unittest.TestCase):
+
+    def test_menu_bar_is_proportional_with_only_liberation_fonts(self):
+        if not LIBERATION_FONTS.is_dir():
+            self.fail(f"{LIBERATION_FONTS} is missing: install fonts-liberation")
+        folder = Path(tempfile.mkdtemp(prefix="orvanel-e2e-fonts-"))
+        (folder / "fonts.conf").write_text(f"""<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>{LIBERATION_FONTS}</dir>
+  <cachedir>{folder / "cache"}</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+""")
+        layout, Orvanel.menu_layout = Orvanel.menu_layout, None  # read again in this font
+        try:
+            with environment(FONTCONFIG_FILE=str(folder / "fonts.conf")), Orvanel() as app:
+                shot(app.window_image(), "menu-liberation-only")
+                words = dict(zip(e2e.MENU_BAR, menu_words(app)))
+                width = {word: end - start + 1 for word, (start, end) in words.items()}
+                # In a monospace face the two four-letter words are alike.
+                self.assertGreater(width["SPIN"], width["Exit"] * 1.15, width)
+        finally:
+            Orvanel.menu_layout = layout
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
+    e2e.main()  # runs the scenarios of this file, on the harness's X session
