@@ -3,7 +3,8 @@
 #
 #   ./build.sh run    install what is missing, build, open the window
 #   ./build.sh test   install what is missing, build, run every test, then the unit and widget
-#                     tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#                     tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+#                     the fuzz target for 30 s
 #
 # Both are safe to run again and quick when nothing has changed. The program lands in
 # build/orvanel.
