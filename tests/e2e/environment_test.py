@@ -138,7 +138,7 @@ class CommandLineTest(unittest.TestCase):
         with environment(QT_SCALE_FACTOR="2"), Orvanel() as app:
             self.assertEqual(e2e.DESKTOP.geometry(app.window)[2:], (2 * 667, 2 * 412))
             # Larger than the 1024 x 768 screen: its top-left corner stays on it.
-            self.assertEqual(frame(app)[:2], (0, 0))
+            wait_for(lambda: frame(app)[:2] == (0, 0), "the frame at the screen's corner")
             app.press("space")
             wait_for(app.number, "a draw")
 
