@@ -11,9 +11,18 @@ namespace orvanel::runtime {
 
 struct FileError {
     std::u16string path;    // full path, as the user would look for it
-    std::u16string reason;  // the system's words
+    std::u16string reason;  // the system's words, in English like the sentence around them
 };
 
+// What every backend's Append promises, whatever is in the file's place:
+// - The bytes land whole or not at all. On failure the file is byte for byte as it was: undo
+//   only what this save added, through the file it opened, never what another writer appended
+//   meanwhile; a file this save created is removed again. Two saves do not interleave.
+// - It never blocks on the file (a pipe, a device, a lock held by another program) beyond a
+//   short bounded wait, and no signal the file causes ends the program.
+// - A failure names the full path, with its folder even when that folder has been removed,
+//   and the reason. Building either never throws, whatever the bytes of the path and the
+//   locale; what cannot be decoded becomes U+FFFD.
 class Files {
 public:
     // Appends all of the bytes to the named file, creating it if missing, or leaves the file
