@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Write a Windows .ico holding one 32 x 32 image in 256 colours and one in 16.
+"""Write a Windows .ico: the 32 x 32 image in 256 colours and in 16, and other sizes in true colour.
 
 ImageMagick picks an .ico entry's depth from the colours an image happens to use, so a
-256-colour image with few colours would come out in 4 or 1 bits. This writes the two entries
-with the depths they are meant to have: 8 bits with a 256-colour palette, and 4 bits with the
-classic 16-colour palette, each with its transparency mask.
+256-colour image with few colours would come out in 4 or 1 bits. This writes the two 32 x 32
+entries with the depths they are meant to have: 8 bits with a 256-colour palette, and 4 bits
+with the classic 16-colour palette, each with its transparency mask. Each further image becomes
+a 32-bit entry with its alpha channel, except a 256 x 256 one, which is stored as the PNG
+itself, as Windows keeps its large icons.
 
-Usage: write_ico.py OUT.ico IMAGE-256.png IMAGE-16.png   (needs ImageMagick's convert)
+Usage: write_ico.py OUT.ico IMAGE-256.png IMAGE-16.png [IMAGE.png ...]
+(needs ImageMagick's convert)
 """
 
 import struct
 import subprocess
 import sys
 
-SIZE = 32
+SIZE = 32  # the 256- and 16-colour images
+PNG_SIZE = 256  # stored as PNG
 CLASSIC16 = [
     (0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128),
     (128, 0, 0), (128, 0, 128), (128, 128, 0), (192, 192, 192),
@@ -22,14 +26,23 @@ CLASSIC16 = [
 ]
 
 
-def pixels(path):
+def image_size(path):
+    """The square image's side in pixels."""
+    width, height = subprocess.run(["identify", "-format", "%w %h", path],
+                                   check=True, capture_output=True, text=True).stdout.split()
+    if width != height or not 1 <= int(width) <= PNG_SIZE:
+        sys.exit(f"{path}: not a square image of at most {PNG_SIZE} pixels")
+    return int(width)
+
+
+def pixels(path, size=SIZE):
     """The image's rows, top first, as (r, g, b, a) tuples."""
     raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"],
                          check=True, capture_output=True).stdout
-    if len(raw) != SIZE * SIZE * 4:
-        sys.exit(f"{path}: not a {SIZE} x {SIZE} image")
+    if len(raw) != size * size * 4:
+        sys.exit(f"{path}: not a {size} x {size} image")
     flat = [tuple(raw[i:i + 4]) for i in range(0, len(raw), 4)]
-    return [flat[row * SIZE:(row + 1) * SIZE] for row in range(SIZE)]
+    return [flat[row * size:(row + 1) * size] for row in range(size)]
 
 
 def palette_of(rows, size):
@@ -57,18 +70,34 @@ def pack_bits(values, bits):
 
 
 def dib(rows, palette, bits):
-    """A BITMAPINFOHEADER image as an .ico stores it: palette, colour rows, mask rows."""
+    """A BITMAPINFOHEADER image as an .ico stores it: palette, colour rows, mask rows. Without a
+    palette, the colour rows are 32-bit BGRA."""
     index = {colour: i for i, colour in reversed(list(enumerate(palette)))}
     colour_rows, mask_rows = b"", b""
     for row in reversed(rows):  # bottom-up
         opaque = [a >= 128 for *_, a in row]
-        colour_rows += pack_bits([index[(r, g, b)] if o else 0
-                                  for (r, g, b, _), o in zip(row, opaque)], bits)
+        if palette:
+            colour_rows += pack_bits([index[(r, g, b)] if o else 0
+                                      for (r, g, b, _), o in zip(row, opaque)], bits)
+        else:
+            colour_rows += b"".join(struct.pack("<BBBB", b, g, r, a) for r, g, b, a in row)
         mask_rows += pack_bits([0 if o else 1 for o in opaque], 1)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, bits, 0,
+    size = len(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0,
                          len(colour_rows) + len(mask_rows), 0, 0, len(palette), 0)
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     return header + table + colour_rows + mask_rows
+
+
+def png_entry(path):
+    """The PNG's own bytes, which must be 8-bit RGBA, as Windows reads large icons."""
+    with open(path, "rb") as png:
+        data = png.read()
+    signature, chunk, depth_and_type = data[:8], data[12:16], data[24:26]
+    rgba8 = signature == b"\x89PNG\r\n\x1a\n" and chunk == b"IHDR" and depth_and_type == b"\x08\x06"
+    if not rgba8:
+        sys.exit(f"{path}: not an 8-bit RGBA PNG")
+    return data
 
 
 def classic16_for(rows):
@@ -81,16 +110,21 @@ def classic16_for(rows):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    out, image256, image16 = sys.argv[1:]
+    out, image256, image16, *true_colour = sys.argv[1:]
     rows256, rows16 = pixels(image256), pixels(image16)
-    images = [(dib(rows256, palette_of(rows256, 256), 8), 0, 8),
-              (dib(rows16, classic16_for(rows16), 4), 16, 4)]
+    images = [(dib(rows256, palette_of(rows256, 256), 8), SIZE, 0, 8),
+              (dib(rows16, classic16_for(rows16), 4), SIZE, 16, 4)]
+    for path in true_colour:
+        size = image_size(path)
+        data = png_entry(path) if size == PNG_SIZE else dib(pixels(path, size), [], 32)
+        images.append((data, size, 0, 32))
     offset = 6 + 16 * len(images)
     directory = struct.pack("<HHH", 0, 1, len(images))
-    for data, colour_count, bits in images:
-        directory += struct.pack("<BBBBHHII", SIZE, SIZE, colour_count, 0, 1, bits,
+    for data, size, colour_count, bits in images:
+        # The directory's byte for width and height holds 256 as 0.
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, colour_count, 0, 1, bits,
                                  len(data), offset)
         offset += len(data)
     with open(out, "wb") as ico:
