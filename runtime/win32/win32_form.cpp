@@ -244,7 +244,7 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32Label::Paint() {
     PAINTSTRUCT paint;
     HDC screen = BeginPaint(hwnd_, &paint);
-    RECT client;
+    RECT client{};
     GetClientRect(hwnd_, &client);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right),
@@ -386,7 +386,7 @@ void Win32Form::Centre() {
         return;
     }
     const RECT& work = monitor.rcWork;
-    RECT outer;
+    RECT outer{};
     GetWindowRect(hwnd_, &outer);
     const auto start = [](LONG low, LONG high, LONG size) {
         return low + std::max<LONG>(0, (high - low - size) / 2);
@@ -411,19 +411,19 @@ void Win32Form::SetHeight(float twips) {
 }
 
 float Win32Form::Width() const {
-    RECT outer;
+    RECT outer{};
     GetWindowRect(hwnd_, &outer);
     return ToTwips(outer.right - outer.left);
 }
 
 float Win32Form::ScaleWidth() const {
-    RECT client;
+    RECT client{};
     GetClientRect(hwnd_, &client);
     return ToTwips(client.right);
 }
 
 float Win32Form::ScaleHeight() const {
-    RECT client;
+    RECT client{};
     GetClientRect(hwnd_, &client);
     return ToTwips(client.bottom);
 }
@@ -541,7 +541,7 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // points. The label keeps covering the client area, whose size in twips may differ by a pixel's
 // rounding.
 void Win32Form::DpiChanged(UINT dpi, const RECT& suggested) {
-    RECT client;
+    RECT client{};
     GetClientRect(hwnd_, &client);
     RECT labelRect;
     GetWindowRect(label_.Handle(), &labelRect);

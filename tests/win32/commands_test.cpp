@@ -1,0 +1,218 @@
+// SPIN painting before each pass and holding back the input that waits, and a failed save's
+// error box, owned by the window.
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "tests/win32/program.h"
+
+namespace orvanel::win32_tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Watches the label and the window while SPIN runs, through their window procedures: which
+// pass each paint came in, what the label showed then, and in which pass a click or a key
+// posted beforehand was finally handled.
+class SpinWatch {
+public:
+    explicit SpinWatch(Program& program) : program_(program) {
+        watch_ = this;
+        label_ = SubClass(program.label(), &LabelProc);
+        form_ = SubClass(program.hwnd(), &FormProc);
+    }
+    ~SpinWatch() {
+        SetWindowLongPtrW(program_.label(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_));
+        SetWindowLongPtrW(program_.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(form_));
+        watch_ = nullptr;
+    }
+    SpinWatch(const SpinWatch&) = delete;
+    SpinWatch& operator=(const SpinWatch&) = delete;
+
+    std::vector<bool> paintedInPass = std::vector<bool>(1002, false);
+    std::u16string shownAtFirstPaint;
+    int clickHandledInPass = -1;
+    int keyHandledInPass = -1;
+
+private:
+    static WNDPROC SubClass(HWND hwnd, WNDPROC proc) {
+        return reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    }
+    int pass() const { return program_.state().SpinCount; }
+
+    static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        SpinWatch& watch = *watch_;
+        const int pass = watch.pass();
+        if (message == WM_PAINT && pass >= 1 && pass <= 1000) {
+            if (pass == 1 && !watch.paintedInPass[1]) {
+                watch.shownAtFirstPaint = TextOf(hwnd);
+            }
+            watch.paintedInPass[static_cast<std::size_t>(pass)] = true;
+        }
+        if (message == WM_LBUTTONUP) {
+            watch.clickHandledInPass = pass;
+        }
+        return CallWindowProcW(watch.label_, hwnd, message, wParam, lParam);
+    }
+    static LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        SpinWatch& watch = *watch_;
+        if (message == WM_KEYDOWN && wParam == VK_SPACE) {
+            watch.keyHandledInPass = watch.pass();
+        }
+        return CallWindowProcW(watch.form_, hwnd, message, wParam, lParam);
+    }
+
+    static inline SpinWatch* watch_ = nullptr;
+    Program& program_;
+    WNDPROC label_;
+    WNDPROC form_;
+};
+
+class CommandsTest : public testing::Test {
+protected:
+    std::unique_ptr<Program> program_ = std::make_unique<Program>();
+};
+
+TEST_F(CommandsTest, SpinPaintsEveryPassAndTakesNoOtherInput) {
+    for (const bool fromKey : {false, true}) {
+        SCOPED_TRACE(fromKey ? "Z key" : "menu");
+        program_ = std::make_unique<Program>();
+        SpinWatch watch(*program_);
+        // Input that waits when SPIN starts; it must wait until SPIN is over.
+        const RECT client = program_->labelClient();
+        const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
+        PostMessageW(program_->label(), WM_LBUTTONDOWN, MK_LBUTTON, centre);
+        PostMessageW(program_->label(), WM_LBUTTONUP, 0, centre);
+        PostMessageW(program_->hwnd(), WM_KEYDOWN, VK_SPACE, Program::KeyData(VK_SPACE, false));
+
+        if (fromKey) {
+            SendMessageW(program_->hwnd(), WM_KEYDOWN, 'Z', Program::KeyData('Z', false));
+        } else {
+            program_->Command(Form1::mnuSpin);
+        }
+
+        std::size_t unpainted = 1;
+        while (unpainted <= 1000 && watch.paintedInPass[unpainted]) {
+            ++unpainted;
+        }
+        EXPECT_EQ(unpainted, 1001u) << "no paint in pass " << unpainted;
+        // The first pass paints what the label held before SPIN, ahead of its draw.
+        EXPECT_EQ(watch.shownAtFirstPaint, OpeningCaption);
+        EXPECT_EQ(program_->state().SpinCount, 1001);
+        EXPECT_EQ(watch.clickHandledInPass, -1);
+        EXPECT_EQ(watch.keyHandledInPass, -1);
+
+        const int number = DrawnNumber(program_->title());
+        EXPECT_TRUE(number >= 1 && number <= 322);
+        EXPECT_EQ(program_->caption(), CaptionOf(number));
+
+        Pump();
+        EXPECT_EQ(watch.clickHandledInPass, 1001);
+        EXPECT_EQ(watch.keyHandledInPass, 1001);
+        EXPECT_EQ(program_->events.clicks, 1);
+        EXPECT_FALSE(program_->window().HasEnded());
+    }
+}
+
+TEST_F(CommandsTest, SchemesColourTheLabel) {
+    struct Case {
+        int command;
+        COLORREF fore;
+        COLORREF back;
+    };
+    for (const Case& scheme : {Case{Form1::mnuBW, RGB(0, 0, 0), RGB(255, 255, 255)},
+                               Case{Form1::mnuWB, RGB(255, 255, 255), RGB(0, 0, 0)}}) {
+        program_->Command(scheme.command);
+        EXPECT_EQ(program_->window().TheLabel().ForeColor(), scheme.fore);
+        EXPECT_EQ(program_->window().TheLabel().BackColor(), scheme.back);
+    }
+    program_->Command(Form1::mnuColor);
+    program_->Key('C');
+    const runtime::Rgb back = runtime::QBColor(program_->state().ColorIndex);
+    EXPECT_EQ(program_->window().TheLabel().BackColor(), RGB(back.red, back.green, back.blue));
+}
+
+// Closes the message box a command opens, once its modal loop runs, and keeps what it showed.
+class MessageBoxWatch {
+public:
+    explicit MessageBoxWatch(HWND owner) : owner_(owner) {
+        watch_ = this;
+        timer_ = SetTimer(nullptr, 0, 10, &Tick);
+    }
+    ~MessageBoxWatch() {
+        KillTimer(nullptr, timer_);
+        watch_ = nullptr;
+    }
+    MessageBoxWatch(const MessageBoxWatch&) = delete;
+    MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+    bool seen = false;
+    std::u16string title;
+    std::u16string text;
+    bool errorIcon = false;  // MB_ICONERROR's
+    bool ownerDisabled = false;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(GetCurrentThreadId(), &Found, 0);
+    }
+    static BOOL CALLBACK Found(HWND hwnd, LPARAM) {
+        MessageBoxWatch& watch = *watch_;
+        wchar_t className[16] = {};
+        GetClassNameW(hwnd, className, 16);
+        if (watch.seen || std::wstring(className) != L"#32770" ||
+            GetWindow(hwnd, GW_OWNER) != watch.owner_ || !IsWindowVisible(hwnd)) {
+            return TRUE;
+        }
+        watch.seen = true;
+        watch.title = TextOf(hwnd);
+        watch.text = TextOf(GetDlgItem(hwnd, 0xFFFF));  // the box's message
+        // The icon's control has id 20 on Windows and 1088 under Wine; either way it shows the
+        // system's shared error icon.
+        HWND icon = GetDlgItem(hwnd, 20);
+        icon = icon != nullptr ? icon : GetDlgItem(hwnd, 1088);
+        watch.errorIcon =
+            icon != nullptr && reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0)) ==
+                                   LoadIconW(nullptr, IDI_ERROR);
+        watch.ownerDisabled = !IsWindowEnabled(watch.owner_);
+        PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+
+    static inline MessageBoxWatch* watch_ = nullptr;
+    HWND owner_;
+    UINT_PTR timer_;
+};
+
+TEST_F(CommandsTest, AFailedSaveShowsTheErrorBoxOwnedByTheWindow) {
+    const fs::path start = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("orvanel-box-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Zaruvurid2.txt");  // a folder where the file goes
+    fs::current_path(folder);
+    {
+        MessageBoxWatch watch(program_->hwnd());
+        program_->Key('S');
+        fs::current_path(start);
+        fs::remove_all(folder);
+
+        ASSERT_TRUE(watch.seen);
+        EXPECT_EQ(watch.title, u"Orvanel");
+        EXPECT_EQ(watch.text.rfind(u"Cannot write file ", 0), 0u)
+            << std::string(watch.text.begin(), watch.text.end());
+        EXPECT_NE(watch.text.find(u"Zaruvurid2.txt"), std::u16string::npos);
+        EXPECT_TRUE(watch.errorIcon);
+        EXPECT_TRUE(watch.ownerDisabled);
+    }
+    EXPECT_TRUE(IsWindowEnabled(program_->hwnd()));
+    EXPECT_FALSE(program_->window().HasEnded());
+    EXPECT_EQ(program_->title(), kOpeningTitle);
+    program_->Click();
+    EXPECT_NE(DrawnNumber(program_->title()), 0);
+}
+
+}  // namespace
+}  // namespace orvanel::win32_tests
