@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "passages/passage_table.h"
 #include "tests/fakes/rig.h"
@@ -56,6 +57,79 @@ TEST(SaveTest, AFailureIsReportedWithoutBeepAndTheWindowStaysAsItWas) {
     EXPECT_FALSE(rig.form.ended);
     EXPECT_EQ(rig.state().CurrentCaption, before.CurrentCaption);
     EXPECT_EQ(rig.form.label.caption, PassageTable(1));
+}
+
+// The message of a save that failed on this path, as its lines.
+std::vector<std::string> MessageLines(const std::u16string& path) {
+    Rig rig;
+    rig.Loaded().files.failure = runtime::FileError{path, u"No space left on device"};
+    rig.form.calls.clear();
+    rig.form1.mnuPrint_Click();
+    EXPECT_EQ(rig.form.calls.size(), 1u);
+    const std::string prefix = "ShowError=Orvanel|";
+    std::string message = rig.form.calls.empty() ? "" : rig.form.calls.front();
+    EXPECT_TRUE(message.starts_with(prefix));
+    message.erase(0, prefix.size());
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = message.find('\n', start);
+        lines.push_back(message.substr(start, end - start));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+
+std::u16string Repeated(std::u16string_view piece, size_t times) {
+    std::u16string text;
+    for (size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// A long path would run off the box: it is broken after folder separators, a name longer than a
+// line wherever it must be, and a path too long for any screen loses its middle.
+TEST(SaveTest, ALongPathIsShownInLinesThatFitTheBox) {
+    struct Case {
+        const char* what;
+        std::u16string path;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"a few folders", u"/home" + Repeated(u"/Some folder", 12) + u"/Zaruvurid2.txt", false},
+        {"a name longer than a line", u"/tmp/" + Repeated(u"n", 300) + u"/Zaruvurid2.txt", false},
+        {"4000 characters",
+         u"/home/me" + Repeated(u"/folder-of-forty-characters-in-its-name", 100) +
+             u"/Zaruvurid2.txt",
+         true},
+    };
+    for (const auto& [what, path, shortened] : cases) {
+        SCOPED_TRACE(what);
+        const auto lines = MessageLines(path);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_LE(lines.size(), 8u + 1u);
+        for (const auto& line : lines) {
+            EXPECT_LE(line.size(), 72u) << line;
+        }
+        EXPECT_TRUE(lines.front().starts_with("Cannot write file /"));
+        EXPECT_EQ(lines.back(), "No space left on device.");
+        std::string shown;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            shown += lines[i];
+        }
+        const std::string whole = "Cannot write file " + fakes::Utf8(path) + ":";
+        if (shortened) {
+            const size_t gap = shown.find("\u2026");
+            ASSERT_NE(gap, std::string::npos);
+            EXPECT_TRUE(whole.starts_with(shown.substr(0, gap)));
+            EXPECT_TRUE(whole.ends_with(shown.substr(gap + 3)));
+            EXPECT_TRUE(shown.ends_with("/Zaruvurid2.txt:"));
+        } else {
+            EXPECT_EQ(shown, whole);  // nothing left out, nothing added but the line breaks
+        }
+    }
 }
 
 }  // namespace
