@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine for Orvanel, builds it, and then opens it or tests it.
 #
 #   ./build.sh run    install what is missing, build, open the window
+#   ./build.sh deb    install what is missing, build, make the Debian package in build/
 #   ./build.sh test   install what is missing, build, run every test, then the unit and widget
 #                     tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then
 #                     the fuzz target for 30 s
@@ -17,6 +18,9 @@ build_packages=(
     qt6-base-dev      # the window toolkit
     fonts-liberation  # metric twins of Arial and Microsoft Sans Serif
 )
+deb_packages=(
+    dpkg-dev file     # dpkg-shlibdeps, and the file type check CPack runs before it
+)
 test_packages=(
     libgtest-dev libgmock-dev  # unit tests
     libbenchmark-dev  # benchmarks (built with the tests so they keep compiling)
@@ -30,6 +34,10 @@ test_packages=(
     clang-format      # the sources keep one layout
     diatheke sword-text-kjv  # the King James text the passage table is checked against
     clang-14 libclang-rt-14-dev  # the fuzz target: clang, and its libFuzzer and sanitizers
+    lintian           # Debian's checks of the .deb
+    appstream desktop-file-utils  # validators of the software centre's and the menu's entries
+    man-db            # man, to render the manual page
+    debootstrap       # a throwaway Debian to install the .deb into and remove it from
 )
 
 missing_packages() {
@@ -72,8 +80,13 @@ run)
     configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     exec build/orvanel
     ;;
+deb)
+    install_packages "${build_packages[@]}" "${deb_packages[@]}"
+    configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
+    (cd build && cpack -G DEB)
+    ;;
 test)
-    install_packages "${build_packages[@]}" "${test_packages[@]}"
+    install_packages "${build_packages[@]}" "${deb_packages[@]}" "${test_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
     ctest --preset default --parallel "$(nproc)"
     configure_and_build sanitize
@@ -82,7 +95,7 @@ test)
     tests/fuzz/run_fuzz.sh build-fuzz 30
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|deb|test" >&2
     exit 2
     ;;
 esac
