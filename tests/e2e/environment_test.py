@@ -56,6 +56,8 @@ def keyboard_layout(layout):
     """The X session's keyboard layout, set back to the US one afterwards. openbox stays
     connected all the while, so the server keeps the layout between clients."""
     e2e.DESKTOP.run("setxkbmap", layout)
+    query = e2e.DESKTOP.run("setxkbmap", "-query")
+    assert re.search(rf"^layout:\s+{layout}$", query, re.M), f"setxkbmap {layout} failed: {query}"
     try:
         yield
     finally:
