@@ -1,0 +1,148 @@
+// What a screen reader gets from the window through Qt's accessibility: the passage shown, the
+// title, and the menu commands with their names and access keys.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
+#include <memory>
+#include <vector>
+
+#include "tests/widget/program.h"
+
+namespace orvanel::widget_tests {
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { program_ = std::make_unique<Program>(); }
+    void cleanup() { program_.reset(); }
+
+    void labelReadsAsThePassageShown_data();
+    void labelReadsAsThePassageShown();
+    void windowReadsAsItsTitle();
+    void menuItemsHaveTheirNamesAndAccessKeys();
+    void menuItemRunsItsCommandWhenTheScreenReaderPressesIt();
+
+private:
+    std::unique_ptr<Program> program_;
+};
+
+void AccessibilityTest::labelReadsAsThePassageShown_data() {
+    QTest::addColumn<int>("draws");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("the opening caption") << 0 << "";
+    QTest::newRow("after a draw") << 1 << "";
+    QTest::newRow("after Previous") << 2 << "Pre&vious";
+    QTest::newRow("after SPIN") << 0 << "SPIN";
+}
+
+void AccessibilityTest::labelReadsAsThePassageShown() {
+    QFETCH(int, draws);
+    QFETCH(QString, command);
+
+    QStringList drawn;
+    for (int draw = 0; draw < draws; ++draw) {
+        program_->click();
+        drawn << program_->caption();
+    }
+    if (!command.isEmpty()) {
+        QAction* action = program_->action(command);
+        QVERIFY(action != nullptr);
+        action->trigger();
+    }
+
+    QLabel& label = program_->label();
+    QAccessibleInterface* reader = Accessible(&label);
+    QVERIFY(reader != nullptr);
+    QCOMPARE(reader->role(), QAccessible::StaticText);
+    const QString heard = reader->text(QAccessible::Name);
+    QCOMPARE(heard, program_->caption());
+    if (draws == 0 && command.isEmpty()) {
+        QCOMPARE(heard, QtText(OpeningCaption));
+    } else if (command == "Pre&vious") {
+        QCOMPARE(heard, drawn.at(0));
+    } else if (command == "SPIN") {
+        QCOMPARE(heard, CaptionOf(DrawnNumber(program_->title())));
+    }
+    QVERIFY(!heard.isEmpty());
+}
+
+void AccessibilityTest::windowReadsAsItsTitle() {
+    QAccessibleInterface* window = Accessible(&program_->window());
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->text(QAccessible::Name), kOpeningTitle);
+
+    program_->click();
+    QCOMPARE(window->text(QAccessible::Name), program_->title());
+    QVERIFY(DrawnNumber(window->text(QAccessible::Name)) != 0);
+}
+
+void AccessibilityTest::menuItemsHaveTheirNamesAndAccessKeys() {
+    struct Item {
+        QString name;
+        QString accessKey;  // empty: the item has none
+        QStringList dropDown;
+    };
+    const std::vector<Item> expected = {
+        {"Exit", "Alt+x", {}},      // E&xit
+        {"Previous", "Alt+v", {}},  // Pre&vious
+        {"Save", "Alt+S", {}},      // &Save
+        {"Display", "", {"Color", "BlackWhite", "WhiteBlack"}},
+        {"SPIN", "", {}},
+    };
+
+    QAccessibleInterface* bar = Accessible(program_->window().MenuBar());
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->role(), QAccessible::MenuBar);
+    QCOMPARE(bar->childCount(), static_cast<int>(expected.size()));
+    for (int index = 0; index < bar->childCount(); ++index) {
+        const Item& item = expected.at(static_cast<size_t>(index));
+        QAccessibleInterface* onBar = bar->child(index);
+        QVERIFY(onBar != nullptr);
+        QCOMPARE(onBar->role(), QAccessible::MenuItem);
+        QCOMPARE(onBar->text(QAccessible::Name), item.name);
+        QCOMPARE(onBar->text(QAccessible::Accelerator), item.accessKey);
+
+        // A drop-down's items are its children, named as they read.
+        QStringList inDropDown;
+        for (int inner = 0; inner < onBar->childCount(); ++inner) {
+            QAccessibleInterface* menu = onBar->child(inner);
+            for (int entry = 0; entry < menu->childCount(); ++entry) {
+                inDropDown << menu->child(entry)->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(inDropDown, item.dropDown);
+    }
+}
+
+void AccessibilityTest::menuItemRunsItsCommandWhenTheScreenReaderPressesIt() {
+    program_->click();
+    const QString first = program_->caption();
+    program_->click();
+
+    QAccessibleInterface* bar = Accessible(program_->window().MenuBar());
+    QAccessibleInterface* previous = bar->child(1);
+    QCOMPARE(previous->text(QAccessible::Name), QStringLiteral("Previous"));
+    QAccessibleActionInterface* actions = previous->actionInterface();
+    QVERIFY(actions != nullptr);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+
+    QCOMPARE(program_->caption(), first);
+    QCOMPARE(Accessible(&program_->label())->text(QAccessible::Name), first);
+}
+
+}  // namespace orvanel::widget_tests
+
+QTEST_MAIN(orvanel::widget_tests::AccessibilityTest)
+#include "accessibility_test.moc"
