@@ -8,8 +8,10 @@ namespace orvanel::runtime::win32 {
 namespace {
 
 // Failures of our own, beside the system's codes: bit 29 marks a code as the application's.
-constexpr DWORD kNotOnDisk = 0x20000001;
-constexpr DWORD kBusy = 0x20000002;
+constexpr DWORD kPipe = 0x20000001;
+constexpr DWORD kDevice = 0x20000002;
+constexpr DWORD kNotOnDisk = 0x20000003;
+constexpr DWORD kBusy = 0x20000004;
 
 // Appending goes to the end of the file whatever else writes to it; writing data is what lets
 // a failed save cut the file back through the same handle.
@@ -20,8 +22,15 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // Saves take turns through a lock on one byte far past any real end of the file: Windows'
 // locks are mandatory, and one over the text would stop other programs reading it meanwhile.
 constexpr DWORD kLockOffsetHigh = 0x40000000;  // byte 2^62
-constexpr ULONGLONG kLockWaitMs = 500;
+// How long a save waits for another one's lock: long enough for any save of this program,
+// short enough that a lock another program keeps cannot freeze the window.
+constexpr ULONGLONG kLockWaitMs = 300;
 constexpr DWORD kLockRetryMs = 10;
+
+struct Outcome {
+    DWORD error = ERROR_SUCCESS;
+    bool partStays = false;  // the undo had to leave what another program wrote after it
+};
 
 std::u16string FromWide(std::wstring_view text) {
     return {text.begin(), text.end()};
@@ -73,10 +82,14 @@ std::u16string SystemReason(DWORD error) {
 
 std::u16string Reason(const std::wstring& path, DWORD error) {
     switch (error) {
+        case kPipe:
+            return u"It is a pipe, not a file on a disk";
+        case kDevice:
+            return u"It is a device, not a file on a disk";
         case kNotOnDisk:
-            return u"It is a pipe or a device, not a file on a disk";
+            return u"It is not a file on a disk";
         case kBusy:
-            return u"Another program kept the file locked";
+            return u"It is locked by another program";
         case ERROR_ACCESS_DENIED: {
             // Windows says only "Access is denied" for a folder in the file's place and for a
             // read-only file alike.
@@ -94,21 +107,36 @@ std::u16string Reason(const std::wstring& path, DWORD error) {
     }
 }
 
-FileError ErrorFor(const std::wstring& path, DWORD error) {
-    return {FromWide(FullPath(path)), Reason(path, error)};
+FileError ErrorFor(const std::wstring& path, const Outcome& outcome) {
+    std::u16string reason = Reason(path, outcome.error);
+    if (outcome.partStays) {
+        reason += u" (part of the block stays in the file: another program wrote to it)";
+    }
+    return {FromWide(FullPath(path)), std::move(reason)};
 }
 
-DWORD Lock(HANDLE file) {
+DWORD WhyNotOnDisk(DWORD type) {
+    switch (type) {
+        case FILE_TYPE_PIPE:
+            return kPipe;
+        case FILE_TYPE_CHAR:
+            return kDevice;
+        default:
+            return kNotOnDisk;
+    }
+}
+
+// Waits for another save's lock, a moment at most. Where the file system keeps no locks the
+// save goes on without one.
+DWORD Lock(const FileSystemCalls& calls, HANDLE file, bool& locked) {
     const ULONGLONG deadline = ::GetTickCount64() + kLockWaitMs;
     for (;;) {
         OVERLAPPED at{};
         at.OffsetHigh = kLockOffsetHigh;
-        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        locked = calls.lockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                                  0, &at);
+        if (locked || ::GetLastError() != ERROR_LOCK_VIOLATION) {
             return ERROR_SUCCESS;
-        }
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_LOCK_VIOLATION) {
-            return error;
         }
         if (::GetTickCount64() >= deadline) {
             return kBusy;
@@ -121,6 +149,79 @@ void Unlock(HANDLE file) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     ::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+DWORD Write(const FileSystemCalls& calls, HANDLE file, std::string_view bytes, DWORD& written) {
+    // Both offsets at their maximum: at the end of the file, wherever that is by then.
+    OVERLAPPED at{};
+    at.Offset = MAXDWORD;
+    at.OffsetHigh = MAXDWORD;
+    const auto size = static_cast<DWORD>(bytes.size());
+    if (!calls.writeFile(file, bytes.data(), size, &written, &at)) {
+        return ::GetLastError();
+    }
+    if (written != size) {
+        return ERROR_WRITE_FAULT;
+    }
+    // The data may yet fail to reach the disk (a full network drive, say).
+    if (!calls.flushFileBuffers(file)) {
+        return ::GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+// Takes this save's bytes back out, through the handle it wrote them with, and only if nothing
+// came after them: a block that another program appended meanwhile must stay. False if part of
+// the block stays in the file.
+bool TakeBack(HANDLE file, LARGE_INTEGER before, DWORD written) {
+    LARGE_INTEGER now{};
+    if (!::GetFileSizeEx(file, &now)) {
+        return written == 0;
+    }
+    if (now.QuadPart == before.QuadPart) {
+        return true;
+    }
+    if (now.QuadPart != before.QuadPart + written) {
+        return false;
+    }
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile = before;
+    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
+}
+
+Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, std::string_view bytes) {
+    // A write to a pipe or a device could wait for ever.
+    if (const DWORD type = ::GetFileType(file); type != FILE_TYPE_DISK) {
+        return {WhyNotOnDisk(type)};
+    }
+    // Windows lets no one write a read-only file; Wine run as root would.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return {::GetLastError()};
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        return {ERROR_ACCESS_DENIED};
+    }
+
+    bool locked = false;
+    if (const DWORD error = Lock(calls, file, locked); error != ERROR_SUCCESS) {
+        return {error};
+    }
+    Outcome outcome;
+    LARGE_INTEGER before{};
+    if (!::GetFileSizeEx(file, &before)) {
+        outcome.error = ::GetLastError();
+    } else {
+        DWORD written = 0;
+        outcome.error = Write(calls, file, bytes, written);
+        if (outcome.error != ERROR_SUCCESS) {
+            outcome.partStays = !TakeBack(file, before, written);
+        }
+    }
+    if (locked) {
+        Unlock(file);
+    }
+    return outcome;
 }
 
 // A file this save created goes again, unless another save has opened it meanwhile: then it
@@ -148,6 +249,9 @@ FileSystemCalls FileSystemCalls::Real() {
             return ::WriteFile(file, data, size, written, at);
         },
         [](HANDLE file) { return ::FlushFileBuffers(file); },
+        [](HANDLE file, DWORD flags, DWORD reserved, DWORD low, DWORD high, OVERLAPPED* at) {
+            return ::LockFileEx(file, flags, reserved, low, high, at);
+        },
     };
 }
 
@@ -156,77 +260,25 @@ Win32Files::Win32Files(FileSystemCalls calls) : calls_(std::move(calls)) {}
 std::optional<FileError> Win32Files::Append(std::u16string_view name, std::string_view bytes) {
     const std::wstring path(name.begin(), name.end());
     if (bytes.size() > MAXDWORD) {
-        return ErrorFor(path, ERROR_FILE_TOO_LARGE);
+        return ErrorFor(path, {ERROR_FILE_TOO_LARGE});
     }
 
     const HANDLE file = ::CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return ErrorFor(path, ::GetLastError());
+        return ErrorFor(path, {::GetLastError()});
     }
     const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
 
-    const DWORD error = AppendTo(file, bytes);
+    const Outcome outcome = AppendTo(calls_, file, bytes);
     ::CloseHandle(file);
-    if (error == ERROR_SUCCESS) {
+    if (outcome.error == ERROR_SUCCESS) {
         return std::nullopt;
     }
     if (created) {
         RemoveIfStillEmpty(path);
     }
-    return ErrorFor(path, error);
-}
-
-DWORD Win32Files::AppendTo(HANDLE file, std::string_view bytes) const {
-    // A write to a pipe or a device could wait for ever.
-    if (::GetFileType(file) != FILE_TYPE_DISK) {
-        return kNotOnDisk;
-    }
-    // Windows lets no one write a read-only file; Wine run as root would.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info)) {
-        return ::GetLastError();
-    }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-        return ERROR_ACCESS_DENIED;
-    }
-
-    if (const DWORD error = Lock(file); error != ERROR_SUCCESS) {
-        return error;
-    }
-    LARGE_INTEGER before{};
-    DWORD error = ::GetFileSizeEx(file, &before) ? ERROR_SUCCESS : ::GetLastError();
-    if (error == ERROR_SUCCESS) {
-        error = Write(file, bytes);
-        if (error != ERROR_SUCCESS) {
-            // Only this save's bytes lie past the old end: the lock kept other saves out.
-            FILE_END_OF_FILE_INFO end{};
-            end.EndOfFile = before;
-            ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
-        }
-    }
-    Unlock(file);
-    return error;
-}
-
-DWORD Win32Files::Write(HANDLE file, std::string_view bytes) const {
-    // Both offsets at their maximum: at the end of the file, wherever that is by then.
-    OVERLAPPED at{};
-    at.Offset = MAXDWORD;
-    at.OffsetHigh = MAXDWORD;
-    const auto size = static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!calls_.writeFile(file, bytes.data(), size, &written, &at)) {
-        return ::GetLastError();
-    }
-    if (written != size) {
-        return ERROR_WRITE_FAULT;
-    }
-    // The data may yet fail to reach the disk (a full network drive, say).
-    if (!calls_.flushFileBuffers(file)) {
-        return ::GetLastError();
-    }
-    return ERROR_SUCCESS;
+    return ErrorFor(path, outcome);
 }
 
 }  // namespace orvanel::runtime::win32

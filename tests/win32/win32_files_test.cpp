@@ -195,9 +195,13 @@ TEST_F(Win32FilesTest, RefusesWhatIsNoFileItMayWriteAndSaysWhy) {
              held.push_back(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
                                                PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
          },
-         {u"a pipe or a device"},
+         {u"It is a pipe, not a file on a disk"},
          false},
-        {"the null device", L"NUL", [](const std::wstring&) {}, {u"a pipe or a device"}, false},
+        {"the null device",
+         L"NUL",
+         [](const std::wstring&) {},
+         {u"It is a device, not a file on a disk"},
+         false},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
@@ -236,7 +240,7 @@ TEST_F(Win32FilesTest, AFifoInTheFilesPlaceIsRefusedAtOnce) {
     EXPECT_TRUE(RunUnix(L"/bin/rm", *fifo, [] { return !Listed(kFileW); }));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->path, U16(here_ + kFileW));
-    EXPECT_TRUE(Mentions(error->reason, {u"a pipe or a device"})) << fs::path(error->reason);
+    EXPECT_TRUE(Mentions(error->reason, {u"It is a pipe"})) << fs::path(error->reason);
 }
 
 TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
@@ -339,9 +343,40 @@ TEST_F(Win32FilesTest, ASaveWaitsAMomentAtMostForAnotherAndThenWritesNothing) {
     first.join();
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(Mentions(error->reason, {u"Another program kept the file locked"}));
+    EXPECT_TRUE(Mentions(error->reason, {u"It is locked by another program"}));
     EXPECT_EQ(firstResult, std::nullopt);
     EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+}
+
+TEST_F(Win32FilesTest, WithoutLocksAFailedSaveLeavesWhatAnotherProgramAppendedAfterIt) {
+    constexpr std::string_view kOther = "\r\nProverbs 3:5\r\n\r\n";
+    FileSystemCalls calls = FileSystemCalls::Real();
+    calls.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, OVERLAPPED*) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);  // as some network drives answer
+        return FALSE;
+    };
+    bool intrude = false;
+    calls.writeFile = [&intrude, real = calls.writeFile](HANDLE file, const void* data, DWORD size,
+                                                         DWORD* written, OVERLAPPED* at) {
+        real(file, data, size / 2, written, at);
+        if (intrude) {
+            Win32Files().Append(kFile, kOther);
+        }
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    };
+    Write(kFileW, kOld);
+
+    EXPECT_TRUE(Win32Files(calls).Append(kFile, kBlock).has_value());
+    EXPECT_EQ(Read(kFileW), kOld) << "with no one else writing, the half block goes";
+
+    intrude = true;
+    const auto error = Win32Files(calls).Append(kFile, kBlock);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(Mentions(error->reason, {u"part of the block stays in the file"}));
+    EXPECT_EQ(Read(kFileW),
+              std::string(kOld) + kBlock.substr(0, kBlock.size() / 2) + std::string(kOther));
 }
 
 // Two copies of the program saving at once, one of whose saves fail half way on every other
