@@ -31,6 +31,7 @@ test_packages=(
     x11-utils         # xwininfo, to find the window's frame
     x11-xkb-utils     # setxkbmap, for keyboard layouts other than the US one
     imagemagick       # screenshots
+    locales libc-l10n  # a Latin-1 German locale with its messages, for a save's failure in it
     clang-format      # the sources keep one layout
     diatheke sword-text-kjv  # the King James text the passage table is checked against
     clang-14 libclang-rt-14-dev  # the fuzz target: clang, and its libFuzzer and sanitizers
