@@ -68,7 +68,12 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(20);
-            ::_exit(check() ? 0 : 1);
+            bool passed = false;
+            try {
+                passed = check();
+            } catch (...) {  // never back into the test runner, in a second process
+            }
+            ::_exit(passed ? 0 : 1);
         }
         return ExitStatus(pid);
     }
@@ -387,6 +392,9 @@ TEST_F(PosixFilesTest, ALockAnotherProgramKeepsFailsTheSaveAfterAMoment) {
     ASSERT_EQ(::pipe(release), 0);
     const pid_t holder = ::fork();
     if (holder == 0) {
+        ::alarm(20);
+        ::close(ready[0]);
+        ::close(release[1]);
         const int fd = ::open("Saved.txt", O_RDONLY);
         const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
         ::write(ready[1], locked ? "1" : "0", 1);
@@ -394,6 +402,8 @@ TEST_F(PosixFilesTest, ALockAnotherProgramKeepsFailsTheSaveAfterAMoment) {
         ::read(release[0], &go, 1);
         ::_exit(0);
     }
+    ::close(ready[1]);
+    ::close(release[0]);
     char locked = 0;
     ASSERT_EQ(::read(ready[0], &locked, 1), 1);
     ASSERT_EQ(locked, '1');
@@ -407,9 +417,8 @@ TEST_F(PosixFilesTest, ALockAnotherProgramKeepsFailsTheSaveAfterAMoment) {
     EXPECT_EQ(ExitStatus(holder), 0);
     EXPECT_EQ(files_.Append(u"Saved.txt", kBlock), std::nullopt);
     EXPECT_EQ(Read(dir_ / "Saved.txt"), "earlier\r\n" + std::string(kBlock));
-    for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
-        ::close(fd);
-    }
+    ::close(ready[0]);
+    ::close(release[1]);
 }
 
 // A link whose target does not exist gets no file made behind it (the target may be on a drive
