@@ -521,31 +521,51 @@ class SaveTest(unittest.TestCase):
                     self.assertEqual(app.number(), second)
 
     def test_failed_save_reports_and_keeps_running(self):
-        takers = {
-            "full disk": lambda path: path.symlink_to("/dev/full"),
-            "directory": lambda path: path.mkdir(),
+        takers = {  # what takes the file's place, and how it must be left
+            "full disk": (lambda path: path.symlink_to("/dev/full"),
+                          lambda path: os.readlink(path) == "/dev/full"),
+            "directory": (lambda path: path.mkdir(), lambda path: list(path.iterdir()) == []),
+            # A pipe that nobody reads: a save that waited on it would freeze the window.
+            "pipe": (lambda path: os.mkfifo(path), lambda path: path.is_fifo()),
         }
-        for case, take in takers.items():
+        for case, (take, kept) in takers.items():
             with self.subTest(case=case), Orvanel() as app:
                 path = app.dir / SAVED_FILE
                 take(path)
                 app.press("s")
-                box = wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
-                shot(DESKTOP.screenshot(), f"save-failed-{case.replace(' ', '-')}")
-                self.assertTrue(app.running())
-
-                DESKTOP.activate(box)
-                DESKTOP.run("xdotool", "key", "Return")  # typed into the box, which has the focus
-                wait_for(lambda: box not in app.windows(), "the message box to close")
-                self.assertTrue(app.running(), "the program ended after the failed save")
-                self.assertEqual(app.title(), OPENING_TITLE)
-                if path.is_symlink():
-                    self.assertEqual(os.readlink(path), "/dev/full")
-                else:
-                    self.assertEqual(list(path.iterdir()), [])
+                self.close_report(app, case)
+                self.assertTrue(kept(path), f"the save changed the {case} in the file's place")
 
                 app.click_label()
                 wait_for(app.number, "a draw after the failed save")
+
+    def test_save_cut_short_by_a_file_size_limit_is_taken_back(self):
+        with Orvanel() as app:
+            path = app.dir / SAVED_FILE
+            before = b"\r\nkept as it was\r\n\r\n"
+            path.write_bytes(before)
+            # Room for 30 bytes of the block. The program keeps its own signal dispositions, so
+            # SIGXFSZ would end it if the save let the signal through.
+            subprocess.run(["prlimit", "--pid", str(app.process.pid),
+                            f"--fsize={len(before) + 30}"], check=True)
+            app.press("s")
+            self.close_report(app, "file-size-limit")
+            self.assertEqual(path.read_bytes(), before)
+
+            app.click_label()
+            wait_for(app.number, "a draw after the failed save")
+
+    def close_report(self, app, case):
+        """Waits for the message box of a failed save, keeps a screenshot and closes it."""
+        box = wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
+        shot(DESKTOP.screenshot(), f"save-failed-{case.replace(' ', '-')}")
+        self.assertTrue(app.running())
+
+        DESKTOP.activate(box)
+        DESKTOP.run("xdotool", "key", "Return")  # typed into the box, which has the focus
+        wait_for(lambda: box not in app.windows(), "the message box to close")
+        self.assertTrue(app.running(), "the program ended after the failed save")
+        self.assertEqual(app.title(), OPENING_TITLE)
 
 
 class SpinTest(unittest.TestCase):

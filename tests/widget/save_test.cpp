@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "runtime/random.h"
@@ -161,6 +163,7 @@ void SaveTest::failureIsReportedAndChangesNothing_data() {
 
     QTest::newRow("the name taken by a directory") << "directory";
     QTest::newRow("a full disk") << "full disk";
+    QTest::newRow("a pipe without a reader") << "pipe";
 }
 
 void SaveTest::failureIsReportedAndChangesNothing() {
@@ -168,6 +171,8 @@ void SaveTest::failureIsReportedAndChangesNothing() {
 
     if (obstacle == "directory") {
         QVERIFY(QDir().mkdir(kFileName));
+    } else if (obstacle == "pipe") {
+        QCOMPARE(::mkfifo(qPrintable(kFileName), 0666), 0);
     } else {
         QVERIFY(QFile::link("/dev/full", kFileName));
     }
@@ -199,6 +204,9 @@ void SaveTest::failureIsReportedAndChangesNothing() {
     if (obstacle == "directory") {
         QVERIFY(QFileInfo(kFileName).isDir());
         QVERIFY(QDir(kFileName).isEmpty());
+    } else if (obstacle == "pipe") {
+        struct stat status {};
+        QVERIFY(::lstat(qPrintable(kFileName), &status) == 0 && S_ISFIFO(status.st_mode));
     } else {
         QCOMPARE(QFileInfo(kFileName).symLinkTarget(), "/dev/full");
     }
