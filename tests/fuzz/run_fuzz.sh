@@ -20,7 +20,7 @@ mkdir -p "$build/fuzz-crashes"
 log="$build/fuzz.log"
 echo "Fuzzing for ${seconds} s from $(ls "$here/corpus" | wc -l) seed inputs (log: $log)"
 status=0
-cd "$build"  # where -jobs puts the logs of its workers
+cd "$build"  # where -fork and -jobs put the files of their workers
 "$build/tests/fuzz/fuzz_events" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-crashes/" "$@" "$scratch" >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
@@ -28,5 +28,7 @@ if [ "$status" -ne 0 ]; then
     echo "The fuzz target failed (status $status); the input is in $build/fuzz-crashes/" >&2
     exit 1
 fi
-grep -E '^(Done|stat::)' "$log"
+# The last status line (executions, coverage, corpus), and the totals where the mode gives them.
+grep -E '^#[0-9]+' "$log" | tail -n 1 || true
+grep -E '^(Done|stat::)' "$log" || true
 echo "Corpus after the run: $(ls "$scratch" | wc -l) inputs"
