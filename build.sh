@@ -39,6 +39,7 @@ test_packages=(
     appstream desktop-file-utils  # validators of the software centre's and the menu's entries
     man-db            # man, to render the manual page
     debootstrap       # a throwaway Debian to install the .deb into and remove it from
+    dbus-daemon at-spi2-core python3-pyatspi  # a screen reader's view of the window, through AT-SPI
 )
 
 missing_packages() {

@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""The built program as a screen reader meets it on Linux, through AT-SPI.
+
+The program runs under the end-to-end test's private Xvfb and openbox, and the test reads it
+from the session's accessibility bus as Orca does: the window named by its title, the label by
+the passage shown after each command, the menu items by their names, and the items working
+when the screen reader presses them.
+
+Usage: dbus-run-session -- /usr/bin/python3 atspi_test.py PATH/TO/orvanel
+Debian's own Python, which has Debian's pyatspi; dbus-run-session gives the test a session bus
+of its own, on which the accessibility bus starts on demand, with accessibility on.
+"""
+
+import sys
+import unittest
+from pathlib import Path
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+import pyatspi  # noqa: E402
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+import e2e_test as e2e  # noqa: E402  the private desktop, the program and the passage table
+
+OPENING_NUMBER = 123  # the passage the window opens with
+
+
+def accessible_app(pid):
+    """The program's application object on the accessibility bus, once it is there."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.get_process_id() == pid and app.childCount > 0:
+            return app
+    return None
+
+
+def find(root, role, name=None):
+    """The first object under root with this role (and name), depth first."""
+    for index in range(root.childCount):
+        child = root.getChildAtIndex(index)
+        if child is None:
+            continue
+        if child.getRole() == role and (name is None or child.name == name):
+            return child
+        if found := find(child, role, name):
+            return found
+    return None
+
+
+def press(item):
+    """What a screen reader does to run a menu item: its first action, the press."""
+    assert Atspi.Action.get_n_actions(item) > 0, f"{item.name} has no action"
+    Atspi.Action.do_action(item, 0)
+
+
+class ScreenReaderTest(unittest.TestCase):
+
+    def setUp(self):
+        self.program = e2e.Orvanel().__enter__()
+        self.addCleanup(self.program.__exit__)
+        self.app = e2e.wait_for(lambda: accessible_app(self.program.process.pid),
+                                "the program on the accessibility bus")
+        self.window = self.app.getChildAtIndex(0)
+        self.label = find(self.window, pyatspi.ROLE_LABEL)
+        self.assertIsNotNone(self.label)
+
+    def heard(self):
+        """The label's name as the screen reader reads it now, not from a cache."""
+        self.label.clear_cache()
+        return self.label.name
+
+    def window_name(self):
+        self.window.clear_cache()
+        return self.window.name
+
+    def test_reads_the_title_and_the_passage_after_each_command(self):
+        self.assertEqual(self.window_name(), e2e.OPENING_TITLE)
+        self.assertEqual(self.heard(), e2e.caption_of(OPENING_NUMBER))
+
+        first = self.program.draw()
+        self.assertEqual(self.heard(), e2e.caption_of(first))
+        self.assertEqual(self.window_name(), self.program.title())
+        second = self.program.draw()
+        self.assertEqual(self.heard(), e2e.caption_of(second))
+
+        press(find(self.window, pyatspi.ROLE_MENU_ITEM, "Previous"))
+        e2e.wait_for(lambda: self.heard() == e2e.caption_of(first), "Previous to be read")
+
+        title = self.program.title()
+        press(find(self.window, pyatspi.ROLE_MENU_ITEM, "SPIN"))
+        number = e2e.wait_for(lambda: self.program.title() != title and self.program.number(),
+                              "SPIN's last draw")
+        e2e.wait_for(lambda: self.heard() == e2e.caption_of(number), "SPIN's passage to be read")
+
+    def test_menu_items_are_named_and_exit_ends_the_program(self):
+        bar = find(self.window, pyatspi.ROLE_MENU_BAR)
+        names = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
+        self.assertEqual(names, list(e2e.MENU_BAR))
+        display = find(self.window, pyatspi.ROLE_MENU_ITEM, "Display")
+        self.assertEqual([find(display, pyatspi.ROLE_MENU_ITEM, name) is not None
+                          for name in e2e.DISPLAY_MENU], [True] * len(e2e.DISPLAY_MENU))
+
+        press(find(self.window, pyatspi.ROLE_MENU_ITEM, "Exit"))
+        self.assertEqual(self.program.wait_exit(), 0)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    e2e.BINARY = str(Path(sys.argv[1]).resolve())
+    e2e.DESKTOP = e2e.Desktop()
+    try:
+        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
+    finally:
+        e2e.DESKTOP.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
