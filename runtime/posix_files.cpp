@@ -352,7 +352,7 @@ std::optional<std::u16string> AppendTo(const FileSystemCalls& calls, const std::
         if (::fstat(file.get(), &status) != 0) {
             return ReasonFor(errno);
         }
-        if (status.st_nlink == 0 || ::stat(path.c_str(), &there) != 0 || !SameFile(status, there)) {
+        if (::stat(path.c_str(), &there) != 0 || !SameFile(status, there)) {
             if (attempt + 1 < kOpenAttempts) {
                 continue;
             }
