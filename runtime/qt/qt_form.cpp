@@ -302,7 +302,11 @@ void QtForm::Beep() {
 }
 
 void QtForm::ShowError(std::u16string_view title, std::u16string_view message) {
-    QMessageBox::critical(this, ToQString(title), ToQString(message));
+    // The message names a path, which may hold anything: it is never read as markup.
+    QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(message), QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void QtForm::keyPressEvent(QKeyEvent* event) {

@@ -40,6 +40,7 @@ public:
     bool seen = false;
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
     bool programRanMeanwhile = false;
 
 private:
@@ -52,6 +53,7 @@ private:
         seen = true;
         title = box->windowTitle();
         text = box->text();
+        format = box->textFormat();
         programRanMeanwhile = window_.isVisible() && !window_.HasEnded();
         box->done(QMessageBox::Ok);
     }
@@ -191,7 +193,8 @@ void SaveTest::failureIsReportedAndChangesNothing() {
                            ":\n";
     QVERIFY2(watch.text.startsWith(prefix), qPrintable(watch.text));
     QVERIFY2(watch.text.endsWith('.') && watch.text.size() > prefix.size() + 1,
-             qPrintable(watch.text));  // the system's reason follows the name
+             qPrintable(watch.text));       // the system's reason follows the name
+    QCOMPARE(watch.format, Qt::PlainText);  // a folder may be named "<b>x</b>"
     QVERIFY(watch.programRanMeanwhile);
 
     QVERIFY(!program_->window().HasEnded());
