@@ -379,57 +379,100 @@ TEST_F(Win32FilesTest, WithoutLocksAFailedSaveLeavesWhatAnotherProgramAppendedAf
               std::string(kOld) + kBlock.substr(0, kBlock.size() / 2) + std::string(kOther));
 }
 
-// Two copies of the program saving at once, one of whose saves fail half way on every other
-// try: the file holds each confirmed block whole, in each writer's order, and nothing else.
-TEST_F(Win32FilesTest, TwoWritersNeverInterleaveNorEraseAConfirmedSave) {
-    constexpr int kSaves = 150;
-    auto blockOf = [](char writer, int save) {
-        return "\r\n" + std::string(1, writer) + std::to_string(save) +
-               std::string(save % 37, '.') + "\r\n\r\n";
-    };
-    std::vector<std::string> confirmed[2];
-    auto writer = [&](int index) {
-        const char name = index == 0 ? 'A' : 'B';
-        FileSystemCalls calls = FileSystemCalls::Real();
-        int attempt = 0;
-        if (index == 0) {
-            calls.writeFile = [&attempt, real = calls.writeFile](HANDLE file, const void* data,
-                                                                 DWORD size, DWORD* written,
-                                                                 OVERLAPPED* at) {
-                if (++attempt % 2 == 0) {
-                    return real(file, data, size, written, at);
-                }
-                real(file, data, size / 2, written, at);
-                ::Sleep(1);  // room for the other writer to slip in, were it let
-                ::SetLastError(ERROR_DISK_FULL);
-                return FALSE;
-            };
-        }
-        Win32Files files(calls);
-        for (int save = 0; save < kSaves; ++save) {
-            const std::string block = blockOf(name, save);
-            if (!files.Append(kFile, block)) {
-                confirmed[index].push_back(block);
-            }
-        }
-    };
-    std::thread a(writer, 0);
-    std::thread b(writer, 1);
-    a.join();
-    b.join();
+// Two copies of the program saving into one file: this test's executable runs itself again as
+// the second copy, which saves its blocks while the first fails half way on every other try.
+constexpr wchar_t kWriterFolder[] = L"ORVANEL_FILES_WRITER_FOLDER";
+constexpr int kWriterSaves = 200;
 
-    EXPECT_EQ(confirmed[0].size(), size_t{kSaves / 2});
-    EXPECT_EQ(confirmed[1].size(), size_t{kSaves});
+std::string BlockOf(char writer, int save) {
+    return "\r\n" + std::string(1, writer) + std::to_string(save) + std::string(save % 37, '.') +
+           "\r\n\r\n";
+}
+
+TEST(Win32FilesSecondCopy, SavesItsBlocks) {
+    wchar_t folder[MAX_PATH * 4];
+    if (::GetEnvironmentVariableW(kWriterFolder, folder, std::size(folder)) == 0) {
+        GTEST_SKIP() << "the second copy in TwoCopiesNeverInterleaveNorEraseAConfirmedSave";
+    }
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder));
+    Win32Files files;
+    for (int save = 0; save < kWriterSaves; ++save) {
+        ASSERT_EQ(files.Append(kFile, BlockOf('B', save)), std::nullopt);
+    }
+}
+
+HANDLE StartSecondCopy(const std::wstring& folder) {
+    std::wstring self(MAX_PATH * 4, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    std::wstring command = L"\"" + self + L"\" --gtest_filter=Win32FilesSecondCopy.*";
+    ::SetEnvironmentVariableW(kWriterFolder, folder.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(kWriterFolder, nullptr);
+    if (!started) {
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+LONGLONG SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+TEST_F(Win32FilesTest, TwoCopiesNeverInterleaveNorEraseAConfirmedSave) {
+    const HANDLE second = StartSecondCopy(CurrentDirectory());
+    ASSERT_NE(second, nullptr);
+    // Both write at once from the second copy's first block until its last.
+    for (int tries = 0; tries < 1000 && SizeOf(kFileW) == 0; ++tries) {
+        ::Sleep(10);
+    }
+    FileSystemCalls calls = FileSystemCalls::Real();
+    int attempt = 0;
+    calls.writeFile = [&attempt, real = calls.writeFile](HANDLE file, const void* data, DWORD size,
+                                                         DWORD* written, OVERLAPPED* at) {
+        if (++attempt % 2 == 0) {
+            return real(file, data, size, written, at);
+        }
+        real(file, data, size / 2, written, at);
+        ::Sleep(1);  // room for the other copy to slip in, were it let
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    };
+    Win32Files files(calls);
+    std::vector<std::string> confirmed[2];
+    for (int save = 0; save < 20 || ::WaitForSingleObject(second, 0) == WAIT_TIMEOUT; ++save) {
+        const std::string block = BlockOf('A', save);
+        if (!files.Append(kFile, block)) {
+            confirmed[0].push_back(block);
+        }
+    }
+    ASSERT_EQ(::WaitForSingleObject(second, 60000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    ::GetExitCodeProcess(second, &status);
+    ::CloseHandle(second);
+    EXPECT_EQ(status, 0u) << "every save of the second copy lands";
+    for (int save = 0; save < kWriterSaves; ++save) {
+        confirmed[1].push_back(BlockOf('B', save));
+    }
+
     const std::string file = Read(kFileW);
     size_t at = 0;
     size_t next[2] = {0, 0};
     while (at < file.size()) {
         bool matched = false;
-        for (int index = 0; index < 2 && !matched; ++index) {
-            if (next[index] < confirmed[index].size() &&
-                file.compare(at, confirmed[index][next[index]].size(),
-                             confirmed[index][next[index]]) == 0) {
-                at += confirmed[index][next[index]++].size();
+        for (int copy = 0; copy < 2 && !matched; ++copy) {
+            if (next[copy] < confirmed[copy].size() &&
+                file.compare(at, confirmed[copy][next[copy]].size(), confirmed[copy][next[copy]]) ==
+                    0) {
+                at += confirmed[copy][next[copy]++].size();
                 matched = true;
             }
         }
@@ -437,6 +480,7 @@ TEST_F(Win32FilesTest, TwoWritersNeverInterleaveNorEraseAConfirmedSave) {
     }
     EXPECT_EQ(next[0], confirmed[0].size());
     EXPECT_EQ(next[1], confirmed[1].size());
+    EXPECT_GT(confirmed[0].size(), 0u);
 }
 
 }  // namespace
