@@ -97,7 +97,8 @@ private:
 };
 
 // The real generator, seeded from the input at every start, with one call's answer that the
-// input may plant. Zero still repeats the value returned last, planted or not.
+// input may plant. Zero repeats the value returned last, planted or not, except that a planted
+// answer wins over it: the colour scheme's first index is drawn with zero, and can be chosen.
 class FuzzRandom final : public orvanel::runtime::Random {
 public:
     explicit FuzzRandom(uint64_t seed) : seed_(seed) {}
@@ -109,17 +110,18 @@ public:
         plantedValue_ = value;
     }
 
-    void Randomize() override { generator_.Seed(seed_ + static_cast<uint64_t>(starts_++)); }
+    void Randomize() override {
+        generator_.Seed(seed_ + static_cast<uint64_t>(starts_++));
+        last_ = generator_.Rnd(0);
+    }
 
     // Called two thousand times a draw; its comparisons are not worth the fuzzer's tracing.
     __attribute__((no_sanitize("coverage"))) float Rnd(float number) override {
         ++calls;
-        if (number == 0) {
-            return last_;
-        }
-        last_ = generator_.Rnd(number);
         if (calls == plantedCall_) {
             last_ = plantedValue_;
+        } else if (number != 0) {
+            last_ = generator_.Rnd(number);
         }
         return last_;
     }

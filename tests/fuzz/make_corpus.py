@@ -61,7 +61,7 @@ SEEDS = {
     "fallbacks": seed(4) + plant(LAST_CALL_OF_DRAW, 3) + CLICK + own(SAVE)
     + plant(LAST_CALL_OF_DRAW, 2) + own(SPACE) + plant(LAST_CALL_OF_DRAW, 1) + own(B)
     + own(SAVE),
-    "colour_edges": seed(5) + plant(0, 0) + menu(COLOR) + plant(0, 1) + own(C, 2)
+    "colour_edges": seed(5) + plant(0, 1) + menu(COLOR) + plant(1, 0) + own(C, 2)
     + plant(LAST_CALL_OF_DRAW + 1, 4) + CLICK,
     "spin": seed(6) + menu(MENU_SPIN) + own(SAVE) + key(90, 1),
     "ends_and_restarts": seed(7) + CLICK + own(ESC) + CLICK + own(SAVE) + menu(EXIT)
