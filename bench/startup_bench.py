@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
 """Start-up time and peak memory of orvanel against a bare Qt window with one label.
 
-Usage: bench/startup_bench.py [--build DIR] [--runs N]
+Usage: bench/startup_bench.py [--build DIR] [--runs N] [--windows]
+
+With --windows, the Windows build's orvanel.exe runs under Wine against bench/win32's bare
+window, a window with the program's menu bar and a STATIC label (DIR defaults to
+build-windows). Both run in a Wine prefix of the benchmark's own, made before the first start
+on the benchmark's display, with one wineserver kept up through the run, so that neither the
+prefix nor the server's start falls into a timing. The Wine loader runs the program in the
+process it is started as, so its VmHWM is the program's.
 
 Both programs run on one private Xvfb display with openbox as the window manager, N times each,
 taking turns, after one unmeasured start of each to warm the caches. The medians and the ratios
@@ -43,6 +50,7 @@ POLL_SECONDS = 0.0005
 SETTLE_SECONDS = 0.3
 TIMEOUT_SECONDS = 20.0
 WHITE = b"\xff\xff\xff"
+LAUNCHER = []  # what runs the programs: nothing on Linux, Wine for the Windows build
 
 
 class Framebuffer:
@@ -118,7 +126,7 @@ def measure(program, env, screen):
     """One start: seconds to the first painted window and peak memory in KiB."""
     wait_for(lambda: screen.text_pixels() == 0, "a clear screen")
     start = time.perf_counter()
-    process = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen([*LAUNCHER, str(program)], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         while screen.text_pixels() < MIN_TEXT_PIXELS:
@@ -162,15 +170,32 @@ def report(results, runs):
     print(f"ratio peak memory orvanel / bare: {orvanel_memory / bare_memory:.3f} (aim: within 1.2)")
 
 
+def wine64(build):
+    """The Wine loader the build's tests run under, from its CMake cache."""
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("ORVANEL_WINE64:"):
+            return line.split("=", 1)[1]
+    raise SystemExit(f"startup_bench: {build} was not configured with Wine")
+
+
 def main():
-    default_build = Path(__file__).resolve().parent.parent / "build-bench"
+    source = Path(__file__).resolve().parent.parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", type=Path, default=default_build,
-                        help=f"the build directory (default {default_build})")
+    parser.add_argument("--build", type=Path,
+                        help=f"the build directory (default {source}/build-bench, or "
+                             f"{source}/build-windows with --windows)")
     parser.add_argument("--runs", type=int, default=20, help="measured starts of each program")
+    parser.add_argument("--windows", action="store_true",
+                        help="the Windows build's .exe under Wine")
     args = parser.parse_args()
 
-    programs = {"orvanel": args.build / "orvanel", "bare": args.build / "bench" / "bare_window"}
+    if args.windows:
+        build = args.build or source / "build-windows"
+        programs = {"orvanel": build / "orvanel.exe",
+                    "bare": build / "bench" / "win32" / "bare_window.exe"}
+    else:
+        build = args.build or source / "build-bench"
+        programs = {"orvanel": build / "orvanel", "bare": build / "bench" / "bare_window"}
     for program in programs.values():
         if not os.access(program, os.X_OK):
             raise SystemExit(f"startup_bench: {program} is not built")
@@ -182,9 +207,15 @@ def main():
         try:
             env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                        XDG_RUNTIME_DIR=str(scratch / "runtime"))
+            if args.windows:
+                LAUNCHER[:] = [str(source / "cmake" / "wine.sh"), str(scratch / "wineprefix"),
+                               wine64(build)]
+                subprocess.run([*LAUNCHER, "--start"], env=env, check=True)
             screen = Framebuffer(scratch / "Xvfb_screen0")
             report(run(programs, args.runs, env, screen), args.runs)
         finally:
+            if LAUNCHER:
+                subprocess.run([*LAUNCHER, "--stop"], env=env, check=False)
             for server in servers:
                 server.terminate()
                 server.wait()

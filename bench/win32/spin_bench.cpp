@@ -1,0 +1,141 @@
+// SPIN in the real Win32 window, against the floor a bare window sets: a STATIC control of the
+// same size and font changing its caption a thousand times and painting after each change. SPIN
+// and the floor take turns, so that a slow spell of the machine falls on both; the ratio is the
+// figure to watch, the absolute time is what the user waits.
+//
+// Needs a display wide enough for the two windows side by side, for instance under Wine:
+//   xvfb-run -a -s "-screen 0 1600x900x24" wine.sh PREFIX WINE64 spin_bench.exe [runs]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "bench/win32/bare_window.h"
+#include "passages/passage_table.h"
+#include "runtime/win32/win32_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultRuns = 15;
+constexpr int kCaptionChanges = 1000;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Whatever the windows have waiting, painting included.
+void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Until both windows are on the screen and have been painted once.
+void Settle() {
+    const auto start = Clock::now();
+    while (MillisecondsSince(start) < 500) {
+        Pump();
+        Sleep(10);
+    }
+}
+
+// Every table entry in turn, so that the floor paints captions of the same lengths as random
+// draws do on average.
+std::vector<std::wstring> TableCaptions() {
+    std::vector<std::wstring> captions;
+    for (int16_t number = 1; number <= orvanel::PassageCount; ++number) {
+        const std::u16string_view caption = orvanel::PassageTable(number);
+        captions.emplace_back(caption.begin(), caption.end());
+    }
+    return captions;
+}
+
+double TimeSpin(orvanel::Form1& form1) {
+    const auto start = Clock::now();
+    form1.mnuSpin_Click();
+    return MillisecondsSince(start);
+}
+
+double TimeFloor(HWND label, const std::vector<std::wstring>& captions) {
+    const auto start = Clock::now();
+    for (int change = 0; change < kCaptionChanges; ++change) {
+        SetWindowTextW(label, captions[static_cast<size_t>(change) % captions.size()].c_str());
+        UpdateWindow(label);
+    }
+    return MillisecondsSince(start);
+}
+
+// Side by side, so that neither paints under the other.
+void PlaceSideBySide(HWND left, HWND right) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(left, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT rect;
+    GetWindowRect(right, &rect);
+    SetWindowPos(left, nullptr, monitor.rcWork.left, monitor.rcWork.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(right, nullptr, monitor.rcWork.right - (rect.right - rect.left),
+                 monitor.rcWork.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
+
+    orvanel::runtime::win32::Win32Host host(orvanel::Form1::Design());
+    orvanel::Form1 form1(host.Me(), host.Rnd(), host.Disk());
+    host.Start(form1);
+    const orvanel::bench::BareWindow bare = orvanel::bench::ShowBareWindow();
+    PlaceSideBySide(host.Window().Handle(), bare.frame);
+    Settle();
+    // One draw first, so that both loops start from a passage at the draw's font size.
+    form1.DrawPassage();
+    Pump();
+
+    const std::vector<std::wstring> captions = TableCaptions();
+    std::vector<double> spins;
+    std::vector<double> floors;
+    // The two change places every run, so that neither always comes first.
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((run + turn) % 2 == 0) {
+                spins.push_back(TimeSpin(form1));
+            } else {
+                floors.push_back(TimeFloor(bare.label, captions));
+            }
+            Pump();  // the ordinary repaint afterwards, untimed
+        }
+    }
+
+    // Each SPIN is set against the floor timed beside it, so a slow spell that lasts longer than
+    // one pair cancels out.
+    std::vector<double> ratios;
+    for (size_t pair = 0; pair < spins.size(); ++pair) {
+        ratios.push_back(spins[pair] / floors[pair]);
+    }
+    std::printf("runs: %d, medians (min to max)\n", runs);
+    std::printf("SPIN (1000 draws with a repaint each): %.1f ms (%.1f to %.1f)\n", Median(spins),
+                *std::min_element(spins.begin(), spins.end()),
+                *std::max_element(spins.begin(), spins.end()));
+    std::printf("floor (1000 x SetWindowText + UpdateWindow of a STATIC): %.1f ms (%.1f to %.1f)\n",
+                Median(floors), *std::min_element(floors.begin(), floors.end()),
+                *std::max_element(floors.begin(), floors.end()));
+    std::printf("ratio SPIN / floor, median of the pairs: %.3f (aim: within 1.2)\n",
+                Median(ratios));
+    return 0;
+}
