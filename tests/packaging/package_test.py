@@ -8,9 +8,9 @@
                                                against the unpacked program
   package_test.py install OUT_DIR VERSION      dpkg -i and dpkg -r in a throwaway Debian root
 
-The install test makes that root with debootstrap from Debian's mirror (ORVANEL_DEBIAN_MIRROR,
-or deb.debian.org) and needs root; without root it is skipped. Nothing is ever installed on
-the machine the test runs on.
+The install test makes that root with debootstrap from the Debian mirror this machine's apt
+uses (or ORVANEL_DEBIAN_MIRROR), through apt's proxy if it has one, and needs root; without
+root it is skipped. Nothing is ever installed on the machine the test runs on.
 """
 
 import gzip
@@ -179,16 +179,37 @@ def run_unpacked():
 
 # --- install ---------------------------------------------------------------------------------
 
+def debian_mirror(release):
+    """The mirror apt takes this release's main packages from here."""
+    if mirror := os.environ.get("ORVANEL_DEBIAN_MIRROR"):
+        return mirror
+    targets = run("apt-get", "indextargets", "--format",
+                  "$(REPO_URI) $(RELEASE) $(COMPONENT) $(IDENTIFIER)").stdout.split("\n")
+    for target in targets:
+        if target.split()[1:] == [release, "main", "Packages"]:
+            return target.split()[0]
+    return "http://deb.debian.org/debian"
+
+
+def apt_proxy():
+    """The environment that takes downloads through apt's proxy, if apt has one."""
+    lines = run("apt-config", "dump", "--format", "%v%n", "Acquire::http::Proxy").stdout.split()
+    # The first line is the proxy for every host, when there is one.
+    return {"http_proxy": lines[0]} if lines and lines[0].startswith("http") else {}
+
+
 class ThrowawayRoot:
     """A minimal Debian made by debootstrap in a temporary folder, removed afterwards."""
 
     def __init__(self):
         self.path = Path(tempfile.mkdtemp(prefix="orvanel-chroot-"))
+        self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8",
+                    "DEBIAN_FRONTEND": "noninteractive", **apt_proxy()}
 
     def __enter__(self):
         release = run("sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME").stdout.strip()
-        mirror = os.environ.get("ORVANEL_DEBIAN_MIRROR", "http://deb.debian.org/debian")
-        run("debootstrap", "--variant=minbase", release, self.path, mirror)
+        run("debootstrap", "--variant=minbase", release, self.path, debian_mirror(release),
+            env=dict(os.environ, **self.env))
         return self
 
     def __exit__(self, *_):
@@ -200,16 +221,13 @@ class ThrowawayRoot:
             subprocess.run(["umount", "--lazy", mount_point])
         subprocess.run(["rm", "-rf", "--one-file-system", self.path])
 
-    ENV = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8",
-           "DEBIAN_FRONTEND": "noninteractive"}
-
     def run(self, *args):
-        return run("chroot", self.path, *args, env=self.ENV)
+        return run("chroot", self.path, *args, env=self.env)
 
     def status(self, package):
         """dpkg's status of a package, or None when dpkg knows nothing of it."""
         done = subprocess.run(["chroot", self.path, "dpkg-query", "-W", "-f=${Status}", package],
-                              capture_output=True, text=True, env=self.ENV)
+                              capture_output=True, text=True, env=self.env)
         return done.stdout if done.returncode == 0 else None
 
 
