@@ -151,17 +151,25 @@ void Unlock(HANDLE file) {
     ::UnlockFileEx(file, 0, 1, 0, &at);
 }
 
+// The block goes in one write. Wine hands on a short write from Linux, a full disk among its
+// causes: the rest is written after it, which tells the real reason.
 DWORD Write(const FileSystemCalls& calls, HANDLE file, std::string_view bytes, DWORD& written) {
-    // Both offsets at their maximum: at the end of the file, wherever that is by then.
-    OVERLAPPED at{};
-    at.Offset = MAXDWORD;
-    at.OffsetHigh = MAXDWORD;
-    const auto size = static_cast<DWORD>(bytes.size());
-    if (!calls.writeFile(file, bytes.data(), size, &written, &at)) {
-        return ::GetLastError();
-    }
-    if (written != size) {
-        return ERROR_WRITE_FAULT;
+    written = 0;
+    while (written < bytes.size()) {
+        // Both offsets at their maximum: at the end of the file, wherever that is by then.
+        OVERLAPPED at{};
+        at.Offset = MAXDWORD;
+        at.OffsetHigh = MAXDWORD;
+        DWORD part = 0;
+        const BOOL wrote = calls.writeFile(file, bytes.data() + written,
+                                           static_cast<DWORD>(bytes.size() - written), &part, &at);
+        written += part;
+        if (!wrote) {
+            return ::GetLastError();
+        }
+        if (part == 0) {
+            return ERROR_WRITE_FAULT;
+        }
     }
     // The data may yet fail to reach the disk (a full network drive, say).
     if (!calls.flushFileBuffers(file)) {

@@ -78,10 +78,9 @@ std::optional<std::string> UnixName(const std::wstring& path) {
 
 // Runs a Linux program and waits until it has done its work: Wine cannot wait on the process
 // itself.
-bool RunUnix(const std::wstring& program, const std::string& argument,
+bool RunUnix(const std::wstring& program, const std::string& arguments,
              const std::function<bool()>& done) {
-    std::wstring command =
-        program + L" \"" + std::wstring(argument.begin(), argument.end()) + L"\"";
+    std::wstring command = program + L" " + std::wstring(arguments.begin(), arguments.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -232,12 +231,12 @@ TEST_F(Win32FilesTest, AFifoInTheFilesPlaceIsRefusedAtOnce) {
     if (!fifo) {
         GTEST_SKIP() << "only Wine lets a FIFO take a file's name";
     }
-    ASSERT_TRUE(RunUnix(L"/usr/bin/mkfifo", *fifo, [] { return Listed(kFileW); }));
+    ASSERT_TRUE(RunUnix(L"/usr/bin/mkfifo", "\"" + *fifo + "\"", [] { return Listed(kFileW); }));
 
     const auto error = Win32Files().Append(kFile, kBlock);
 
     // Windows cannot delete a FIFO, and would leave the scratch folder behind.
-    EXPECT_TRUE(RunUnix(L"/bin/rm", *fifo, [] { return !Listed(kFileW); }));
+    EXPECT_TRUE(RunUnix(L"/bin/rm", "\"" + *fifo + "\"", [] { return !Listed(kFileW); }));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->path, U16(here_ + kFileW));
     EXPECT_TRUE(Mentions(error->reason, {u"It is a pipe"})) << fs::path(error->reason);
@@ -252,7 +251,7 @@ TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
     if (!unixName) {
         GTEST_SKIP() << "Windows does not let the current directory be removed";
     }
-    ASSERT_TRUE(RunUnix(L"/bin/rmdir", *unixName, [&gone] { return !Exists(gone); }));
+    ASSERT_TRUE(RunUnix(L"/bin/rmdir", "\"" + *unixName + "\"", [&gone] { return !Exists(gone); }));
 
     const auto error = Win32Files().Append(kFile, kBlock);
 
@@ -262,13 +261,23 @@ TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
     EXPECT_FALSE(Exists(gone));
 }
 
-// A write that puts in the first `stop` bytes, then fails as a full disk would.
-FileSystemCalls FailingAfter(size_t stop) {
+// A write that puts in the first `stop` bytes and fails as a full disk would: at once, or, as
+// Wine hands on a full disk from Linux, after taking that much as a short write.
+FileSystemCalls FailingAfter(size_t stop, bool shortWriteFirst) {
     FileSystemCalls calls = FileSystemCalls::Real();
-    calls.writeFile = [stop, real = calls.writeFile](HANDLE file, const void* data, DWORD size,
-                                                     DWORD* written, OVERLAPPED* at) {
-        const auto part = static_cast<DWORD>(std::min<size_t>(stop, size));
-        real(file, data, part, written, at);
+    calls.writeFile = [stop, shortWriteFirst, first = true, real = calls.writeFile](
+                          HANDLE file, const void* data, DWORD size, DWORD* written,
+                          OVERLAPPED* at) mutable {
+        if (!first) {
+            *written = 0;
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        first = false;
+        real(file, data, static_cast<DWORD>(std::min<size_t>(stop, size)), written, at);
+        if (shortWriteFirst) {
+            return TRUE;
+        }
         ::SetLastError(ERROR_DISK_FULL);
         return FALSE;
     };
@@ -277,26 +286,94 @@ FileSystemCalls FailingAfter(size_t stop) {
 
 TEST_F(Win32FilesTest, AWriteFailingAtAnyByteLeavesTheFileAsItWas) {
     for (const bool existing : {true, false}) {
-        for (size_t stop = 0; stop <= kBlock.size(); ++stop) {
-            SCOPED_TRACE((existing ? "existing file, " : "new file, ") + std::to_string(stop));
-            if (existing) {
-                Write(kFileW, kOld);
-            }
+        for (const bool shortWriteFirst : {false, true}) {
+            // A short write takes at least a byte and leaves at least one.
+            const size_t first = shortWriteFirst ? 1 : 0;
+            const size_t last = shortWriteFirst ? kBlock.size() - 1 : kBlock.size();
+            for (size_t stop = first; stop <= last; ++stop) {
+                SCOPED_TRACE(std::string(existing ? "existing file, " : "new file, ") +
+                             (shortWriteFirst ? "short write, " : "") + std::to_string(stop));
+                if (existing) {
+                    Write(kFileW, kOld);
+                }
 
-            const auto error = Win32Files(FailingAfter(stop)).Append(kFile, kBlock);
+                const auto error =
+                    Win32Files(FailingAfter(stop, shortWriteFirst)).Append(kFile, kBlock);
 
-            ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->path, U16(here_ + kFileW));
-            EXPECT_TRUE(Mentions(error->reason, {u"not enough space on the disk", u"Disk full"}))
-                << fs::path(error->reason);
-            if (existing) {
-                ASSERT_EQ(Read(kFileW), kOld);
-            } else {
-                ASSERT_FALSE(Exists(kFileW));
+                ASSERT_TRUE(error.has_value());
+                EXPECT_EQ(error->path, U16(here_ + kFileW));
+                EXPECT_TRUE(
+                    Mentions(error->reason, {u"not enough space on the disk", u"Disk full"}))
+                    << fs::path(error->reason);
+                if (existing) {
+                    ASSERT_EQ(Read(kFileW), kOld);
+                } else {
+                    ASSERT_FALSE(Exists(kFileW));
+                }
+                fs::remove_all(kFileW);
             }
-            fs::remove_all(kFileW);
         }
     }
+}
+
+TEST_F(Win32FilesTest, AShortWriteIsFollowedByTheRestOfTheBlock) {
+    Write(kFileW, kOld);
+    FileSystemCalls calls = FileSystemCalls::Real();
+    calls.writeFile = [real = calls.writeFile](HANDLE file, const void* data, DWORD size,
+                                               DWORD* written, OVERLAPPED* at) {
+        return real(file, data, std::min<DWORD>(size, 7), written, at);
+    };
+
+    EXPECT_EQ(Win32Files(calls).Append(kFile, kBlock), std::nullopt);
+    EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+}
+
+// A real full disk where Wine runs as root and may mount one: a small tmpfs, filled up, with
+// the old file ending 100 bytes short of a page, so the block goes in part way.
+TEST_F(Win32FilesTest, ARealFullDiskLeavesTheFileAsItWas) {
+    const std::wstring full = here_ + L"full";
+    ASSERT_TRUE(::CreateDirectoryW(full.c_str(), nullptr));
+    const auto unixName = UnixName(full);
+    if (!unixName) {
+        GTEST_SKIP() << "only Wine lets the test make a small disk";
+    }
+    auto totalSize = [&full] {
+        ULARGE_INTEGER total{};
+        return ::GetDiskFreeSpaceExW(full.c_str(), nullptr, &total, nullptr) ? total.QuadPart : 0;
+    };
+    constexpr ULONGLONG kDiskSize = 64 * 1024;
+    if (!RunUnix(L"/bin/mount", "-t tmpfs -o size=64k tmpfs \"" + *unixName + "\"",
+                 [&] { return totalSize() == kDiskSize; })) {
+        GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
+    }
+    const std::wstring saved = full + L"\\" + kFileW;
+    const std::string old = std::string(kOld) + std::string(4096 - 100 - kOld.size(), '.');
+    Write(saved, old);
+    {
+        std::ofstream filler(fs::path(full) / L"filler", std::ios::binary);
+        const std::string page(4096, 'x');
+        for (ULONGLONG size = 0; size <= kDiskSize && filler.write(page.data(), page.size());
+             size += page.size()) {
+        }
+    }
+
+    std::optional<FileError> errors[2];
+    ASSERT_TRUE(::SetCurrentDirectoryW(full.c_str()));
+    errors[0] = Win32Files().Append(kFile, kBlock);
+    errors[1] = Win32Files().Append(u"new.txt", kBlock);
+    const std::string after = Read(saved);
+    const bool newFileLeft = Exists(full + L"\\new.txt");
+    ASSERT_TRUE(::SetCurrentDirectoryW(here_.c_str()));
+    EXPECT_TRUE(
+        RunUnix(L"/bin/umount", "\"" + *unixName + "\"", [&] { return totalSize() != kDiskSize; }));
+
+    for (const auto& error : errors) {
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(Mentions(error->reason, {u"not enough space on the disk", u"Disk full"}))
+            << fs::path(error->reason);
+    }
+    EXPECT_EQ(after, old);
+    EXPECT_FALSE(newFileLeft);
 }
 
 TEST_F(Win32FilesTest, AFlushThatFailsTakesTheWholeBlockBack) {
