@@ -152,6 +152,42 @@ TEST_F(Win32FilesTest, CreatesTheFileThenAppendsTheBytesAsTheyCome) {
     EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
 }
 
+// A write that puts in the first `stop` bytes and fails as a full disk would: at once, or, as
+// Wine hands on a full disk from Linux, after taking that much as a short write.
+FileSystemCalls FailingAfter(size_t stop, bool shortWriteFirst) {
+    FileSystemCalls calls = FileSystemCalls::Real();
+    calls.writeFile = [stop, shortWriteFirst, first = true, real = calls.writeFile](
+                          HANDLE file, const void* data, DWORD size, DWORD* written,
+                          OVERLAPPED* at) mutable {
+        if (!first) {
+            *written = 0;
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        first = false;
+        real(file, data, static_cast<DWORD>(std::min<size_t>(stop, size)), written, at);
+        if (shortWriteFirst) {
+            return TRUE;
+        }
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    };
+    return calls;
+}
+
+TEST_F(Win32FilesTest, AFolderNamedInAnyScriptIsNamedExactlyInTheMessage) {
+    const std::wstring folder = here_ + L"caf\u00E9 \u05E9\u05DC\u05D5\u05DD \U0001D11E";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
+
+    EXPECT_EQ(Win32Files().Append(kFile, kOld), std::nullopt);
+    const auto error = Win32Files(FailingAfter(0, false)).Append(kFile, kBlock);
+
+    EXPECT_EQ(Read(folder + L"\\" + kFileW), kOld);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->path, U16(folder + L"\\" + kFileW));
+}
+
 // What may stand in the file's place, and what the message must say of it.
 struct Refusal {
     const char* what;
@@ -259,29 +295,6 @@ TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
     EXPECT_EQ(error->path, U16(gone + L"\\" + kFileW));
     ExpectAReason(*error);
     EXPECT_FALSE(Exists(gone));
-}
-
-// A write that puts in the first `stop` bytes and fails as a full disk would: at once, or, as
-// Wine hands on a full disk from Linux, after taking that much as a short write.
-FileSystemCalls FailingAfter(size_t stop, bool shortWriteFirst) {
-    FileSystemCalls calls = FileSystemCalls::Real();
-    calls.writeFile = [stop, shortWriteFirst, first = true, real = calls.writeFile](
-                          HANDLE file, const void* data, DWORD size, DWORD* written,
-                          OVERLAPPED* at) mutable {
-        if (!first) {
-            *written = 0;
-            ::SetLastError(ERROR_DISK_FULL);
-            return FALSE;
-        }
-        first = false;
-        real(file, data, static_cast<DWORD>(std::min<size_t>(stop, size)), written, at);
-        if (shortWriteFirst) {
-            return TRUE;
-        }
-        ::SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    };
-    return calls;
 }
 
 TEST_F(Win32FilesTest, AWriteFailingAtAnyByteLeavesTheFileAsItWas) {
