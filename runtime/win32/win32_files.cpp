@@ -57,7 +57,7 @@ std::wstring SystemMessage(DWORD error, DWORD language) {
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring message(buffer, length);
+    std::wstring message = length > 0 ? std::wstring(buffer, length) : std::wstring();
     ::LocalFree(buffer);
     // The sentence around the reason ends it.
     while (!message.empty() && (message.back() == L'.' || message.back() == L'\r' ||
