@@ -3,9 +3,11 @@
 #
 #   ./build.sh run    install what is missing, build, open the window
 #   ./build.sh deb    install what is missing, build, make the Debian package in build/
-#   ./build.sh test   install what is missing, build, run every test, then the unit and widget
-#                     tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then
-#                     the fuzz target for 30 s
+#   ./build.sh windows  install what is missing, cross-build build-windows/orvanel.exe
+#   ./build.sh test   install what is missing, build, run every test, then the Windows build's
+#                     tests under Wine, then the unit and widget tests again under
+#                     AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target
+#                     for 30 s
 #
 # Both are safe to run again and quick when nothing has changed. The program lands in
 # build/orvanel.
@@ -18,12 +20,21 @@ build_packages=(
     qt6-base-dev      # the window toolkit
     fonts-liberation  # metric twins of Arial and Microsoft Sans Serif
 )
+windows_packages=(
+    cmake make        # the build
+    g++-mingw-w64-x86-64-posix  # the Windows cross compiler, binutils and headers (posix threads)
+)
 deb_packages=(
     dpkg-dev file     # dpkg-shlibdeps, and the file type check CPack runs before it
 )
 test_packages=(
     libgtest-dev libgmock-dev  # unit tests
     libbenchmark-dev  # benchmarks (built with the tests so they keep compiling)
+    googletest        # GoogleTest's sources, built for Windows with the cross compiler
+    wine64            # runs the Windows build's tests: 64-bit Wine, loader and wineserver
+    fonts-wine        # Wine's own faces for its menus and message boxes
+    libxcursor1 libxi6 libxrandr2 libxrender1  # X extensions that Wine's display driver
+    libxinerama1 libxcomposite1 libxfixes3     # loads when it starts, not linked in
     python3           # the end-to-end test and the passage table's generator
     xvfb xauth        # a display for the end-to-end test
     openbox           # a real window manager around the window
@@ -82,22 +93,30 @@ run)
     configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     exec build/orvanel
     ;;
+windows)
+    install_packages "${windows_packages[@]}"
+    configure_and_build windows -DORVANEL_BUILD_TESTS=OFF
+    echo "The Windows program: build-windows/orvanel.exe"
+    ;;
 deb)
     install_packages "${build_packages[@]}" "${deb_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     (cd build && cpack -G DEB)
     ;;
 test)
-    install_packages "${build_packages[@]}" "${deb_packages[@]}" "${test_packages[@]}"
+    install_packages "${build_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" \
+        "${test_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
     ctest --preset default --parallel "$(nproc)"
+    configure_and_build windows -DORVANEL_BUILD_TESTS=ON
+    ctest --preset windows --parallel "$(nproc)"
     configure_and_build sanitize
     ctest --preset sanitize --parallel "$(nproc)"
     configure_and_build fuzz
     tests/fuzz/run_fuzz.sh build-fuzz 30
     ;;
 *)
-    echo "usage: $0 run|deb|test" >&2
+    echo "usage: $0 run|windows|deb|test" >&2
     exit 2
     ;;
 esac
