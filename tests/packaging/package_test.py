@@ -188,7 +188,7 @@ def debian_mirror(release):
     for target in targets:
         if target.split()[1:] == [release, "main", "Packages"]:
             return target.split()[0]
-    return "http://deb.debian.org/debian"
+    raise RuntimeError(f"apt has no source of {release} main here: set ORVANEL_DEBIAN_MIRROR")
 
 
 def apt_proxy():
