@@ -233,7 +233,7 @@ Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, std::string_view byt
 }
 
 // A file this save created goes again, unless another save has opened it meanwhile: then it
-// holds that save's block, or will.
+// holds that save's block, or will. Behind a link, the link stays and its target goes.
 void RemoveIfStillEmpty(const std::wstring& path) {
     const HANDLE file = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -241,7 +241,8 @@ void RemoveIfStillEmpty(const std::wstring& path) {
         return;
     }
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file, &size) && size.QuadPart == 0) {
+    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) &&
+        size.QuadPart == 0) {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
         ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
@@ -271,12 +272,14 @@ std::optional<FileError> Win32Files::Append(std::u16string_view name, std::strin
         return ErrorFor(path, {ERROR_FILE_TOO_LARGE});
     }
 
+    // Under Wine a link to nowhere gets its target made while the open says the file was there.
+    const bool missing = ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     const HANDLE file = ::CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return ErrorFor(path, {::GetLastError()});
     }
-    const bool created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+    const bool created = missing || ::GetLastError() != ERROR_ALREADY_EXISTS;
 
     const Outcome outcome = AppendTo(calls_, file, bytes);
     ::CloseHandle(file);

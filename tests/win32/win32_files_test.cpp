@@ -278,6 +278,33 @@ TEST_F(Win32FilesTest, AFifoInTheFilesPlaceIsRefusedAtOnce) {
     EXPECT_TRUE(Mentions(error->reason, {u"It is a pipe"})) << fs::path(error->reason);
 }
 
+// A link to nowhere, which only Linux can make here: a save makes its target, as appending
+// through a link to a file goes into that file, and a failed one leaves the link as it was.
+TEST_F(Win32FilesTest, ALinkToNowhereGetsItsTargetMadeOrLeftMissing) {
+    const auto link = UnixName(here_ + kFileW);
+    if (!link) {
+        GTEST_SKIP() << "only Wine lets a Linux link take a file's name";
+    }
+    // Windows sees no link to nowhere: a mark made after it tells that it is there.
+    const std::wstring mark = std::wstring(kFileW) + L".made";
+    ASSERT_TRUE(RunUnix(L"/bin/sh",
+                        "-c \"ln -s target.txt '" + *link + "' && touch '" + *link + ".made'\"",
+                        [&] { return Exists(mark); }));
+
+    const bool failed = Win32Files(FailingAfter(10, false)).Append(kFile, kBlock).has_value();
+    const bool targetAfterFailure = Exists(L"target.txt");
+    // The link is still there if this save goes through it.
+    const auto error = Win32Files().Append(kFile, kBlock);
+    const std::string target = Read(L"target.txt");
+    EXPECT_TRUE(RunUnix(L"/bin/sh", "-c \"rm '" + *link + "' '" + *link + ".made'\"",
+                        [&] { return !Exists(mark); }));
+
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(targetAfterFailure);
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(target, kBlock);
+}
+
 TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
     const std::wstring gone = here_ + L"gone";
     ASSERT_TRUE(::CreateDirectoryW(gone.c_str(), nullptr));
