@@ -58,8 +58,9 @@ void ExpectAReason(const FileError& error) {
     EXPECT_NE(error.reason.back(), u'\n');
 }
 
-// Under Wine a Linux program can do what Windows cannot: put a FIFO in the file's place, or
-// remove the current directory. Its path on the Linux side, or nothing where there is no Wine.
+// Under Wine a Linux program can do what Windows cannot: put a FIFO or a link to nowhere in
+// the file's place, mount a small disk, remove the current directory. A path's name on the
+// Linux side, or nothing where there is no Wine.
 std::optional<std::string> UnixName(const std::wstring& path) {
     using Convert = char*(__cdecl*)(const wchar_t*);
     const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
