@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""End-to-end test of orvanel.exe under Wine, driven the way a person drives it.
+
+The same private Xvfb, openbox and xdotool as the Linux end-to-end test (whose harness this
+imports), with the program run by 64-bit Wine in a private copy of the build tree's prefix and
+one wineserver kept up through the run. The checks are the Linux ones where they apply, and
+those that belong to Windows: the Alt keys and the menu, and a run with the prefix's screen set
+to 144 dpi, where the window keeps its size in twips.
+
+Usage: wine_test.py BASE_PREFIX WORK_PREFIX WINE64 PATH/TO/orvanel.exe [unittest options]
+Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the temp folder.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path[:0] = [str(HERE), str(HERE.parent / "win32")]
+
+import e2e_test as e2e  # noqa: E402
+from e2e_test import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PASSAGES, SAVED_FILE,  # noqa: E402
+                      WHITE, block, caption_of, scheme_of, shot, wait_for)
+from wine_gui import private_prefix, stop_wineserver  # noqa: E402
+
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import")
+
+EXE = None  # the program under test
+WINE64 = None
+PREFIX = None  # the private prefix of this run
+
+
+class WineOrvanel(e2e.Orvanel):
+    """The program under Wine, in a fresh working directory."""
+
+    def __enter__(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="orvanel-wine-"))
+        self.process = e2e.DESKTOP.start(WINE64, EXE, cwd=self.dir)
+        try:
+            self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window", 30)[0]
+            if e2e.Orvanel.menu_layout is None:
+                e2e.Orvanel.menu_layout = self._read_menu_bar()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def press(self, key, ends=False):
+        """Types a key into the window, through the X server's own keyboard. A key sent to the
+        window alone, as the Linux test sends it, leaves Wine holding it down when the window
+        goes before its release: the next program would get it."""
+        e2e.DESKTOP.activate(self.window)
+        e2e.DESKTOP.run("xdotool", "key", key)
+
+    def press_alt(self, letter, ends=False):
+        """Alt with a letter, as a person types it."""
+        self.press(f"alt+{letter}", ends=ends)
+
+
+def set_dpi(dpi):
+    """The prefix's screen resolution, read by every Wine program that starts afterwards."""
+    subprocess.run([WINE64, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=e2e.DESKTOP.env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def frame_extents(window):
+    """(left, right, top, bottom) of the window manager's frame."""
+    return tuple(map(int, re.findall(
+        r"\d+", e2e.DESKTOP.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))))
+
+
+# --- Scenarios -------------------------------------------------------------------------------
+
+class WindowTest(unittest.TestCase):
+
+    def test_opening_window_and_first_click(self):
+        with WineOrvanel() as app:
+            self.assertEqual(app.title(), OPENING_TITLE)
+            x, y, width, height = e2e.DESKTOP.geometry(app.window)
+            # 10000 twips at 96 dpi is 667 pixels, frame included; Wine leaves the frame to
+            # openbox, so the X window is the client area and the menu bar: a few pixels less.
+            self.assertIn(width, range(655, 667))
+            # Windows centres its own frame on the work area; openbox's frame is a few pixels
+            # thinner, so the centre of what is drawn may stand a few pixels off.
+            left, right, top, bottom = frame_extents(app.window)
+            centre_x = x - left + (left + width + right) / 2
+            centre_y = y - top + (top + height + bottom) / 2
+            self.assertLess(abs(centre_x - 512), 8, "the window is not centred across")
+            self.assertLess(abs(centre_y - 384), 8, "the window is not centred down")
+
+            # The icon from the program's resources; no maximise and no resize for openbox.
+            hints = e2e.DESKTOP.run("xprop", "-id", str(app.window), "_NET_WM_ICON",
+                                    "_NET_WM_ALLOWED_ACTIONS")
+            self.assertIn("Icon (32 x 32)", hints)
+            self.assertIn("_NET_WM_ACTION_MINIMIZE", hints)
+            self.assertNotIn("MAXIMIZE", hints)
+            self.assertNotIn("RESIZE", hints)
+            e2e.DESKTOP.click_at(x + width // 2, y - top // 2, clicks=2)  # openbox: maximise
+            time.sleep(0.3)  # a maximised window would have its new size by now
+            self.assertEqual(e2e.DESKTOP.geometry(app.window)[2:], (width, height))
+
+            label = app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(label, "wine-opening")
+            background, text, count = scheme_of(label)
+            self.assertEqual((background, text), (BLACK, WHITE))
+            self.assertGreater(count, e2e.MIN_TEXT_PIXELS)
+
+            app.click_label()
+            number = wait_for(app.number, "a numbered title")
+            self.assertIn(number, range(1, 323))
+            time.sleep(0.3)  # only for the picture: the repaint after the title
+            shot(e2e.DESKTOP.screenshot().crop(x - left, y - top, left + width + right,
+                                               top + height + bottom), "wine-window")
+
+    def test_keeps_its_size_in_twips_at_144_dpi(self):
+        with WineOrvanel() as app:
+            width96, height96 = e2e.DESKTOP.geometry(app.window)[2:]
+        set_dpi(144)
+        try:
+            e2e.Orvanel.menu_layout = None  # a bigger menu font makes a taller menu bar
+            with WineOrvanel() as app:
+                width, height = e2e.DESKTOP.geometry(app.window)[2:]
+                shot(app.window_image(), "wine-144-dpi")
+                # Half as many pixels again, but for the rounding of the frame and menu bar.
+                self.assertLessEqual(abs(width - 1.5 * width96), 4, (width, width96))
+                self.assertLessEqual(abs(height - 1.5 * height96), 6, (height, height96))
+                app.click_label()
+                wait_for(app.number, "a draw at 144 dpi")
+        finally:
+            set_dpi(96)
+            e2e.Orvanel.menu_layout = None
+
+    def test_double_click_draws_twice(self):
+        with WineOrvanel() as app:
+            x, y, width, height = e2e.DESKTOP.geometry(app.window)
+            e2e.DESKTOP.click_at(x + width // 2, y + height - 60, clicks=2)
+            wait_for(app.number, "a draw")
+            # After two draws Previous brings back the first; after one it would be blank.
+            saved = app.saved_after(lambda: (app.press("BackSpace"), app.press("s")))
+            self.assertNotEqual(saved, EMPTY_BLOCK)
+            self.assertIn(saved, [block(caption) for caption in PASSAGES.values()]
+                          + [block(caption_of(321))])
+
+    def test_switching_to_another_program_leaves_it_running(self):
+        with WineOrvanel() as app:
+            other = e2e.DESKTOP.start("xmessage", "-title", "Another program", "Another program")
+            try:
+                window = wait_for(lambda: e2e.DESKTOP.windows("--name", "^Another program$"),
+                                  "the other program's window")[0]
+                e2e.DESKTOP.activate(window)
+                wait_for(lambda: e2e.DESKTOP.active_window() == window, "the switch")
+                time.sleep(0.5)  # an end on losing the activation would come at once
+                self.assertTrue(app.running(), "the program ended when another one came forward")
+
+                e2e.DESKTOP.activate(app.window)
+                app.click_label()
+                wait_for(app.number, "a draw after switching back")
+            finally:
+                e2e.stop(other)
+
+
+class KeyboardTest(unittest.TestCase):
+
+    def test_each_draw_key_draws(self):
+        for key in e2e.KeyboardTest.DRAW_KEYS + ("alt+b", "alt+n"):
+            with self.subTest(key=key), WineOrvanel() as app:
+                app.press(key)
+                number = wait_for(app.number, f"a draw from {key}")
+                self.assertIn(number, range(1, 323))
+
+    def test_other_keys_do_nothing(self):
+        with WineOrvanel() as app:
+            before = app.wait_label(lambda back, text, count: text, "the opening passage")
+
+            def idle_keys_then_save():
+                for key in e2e.KeyboardTest.IDLE_KEYS:
+                    app.press(key)
+                app.press("s")  # handled after the others: its save shows they are done
+
+            self.assertEqual(app.saved_after(idle_keys_then_save), block(PASSAGES[123]))
+            self.assertTrue(app.running())
+            self.assertEqual(app.title(), OPENING_TITLE)
+            e2e.assert_unchanged(before, app.label(), "wine-idle-keys")
+
+    def test_alt_s_saves_once_and_esc_then_ends(self):
+        with WineOrvanel() as app:
+            # Previous blanks the label, so the block of the S after it tells the saves apart.
+            app.press_alt("s")
+            app.press("BackSpace")
+            app.press("s")
+            wait_for(lambda: (app.saved() or b"").endswith(EMPTY_BLOCK), "the second save")
+            self.assertEqual(app.saved(), block(PASSAGES[123]) + EMPTY_BLOCK)
+            self.assertEqual(app.title(), OPENING_TITLE)
+
+            app.press("Escape", ends=True)  # after a command from the menu by keyboard
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_alt_v_is_previous(self):
+        with WineOrvanel() as app:
+            app.click_label()
+            number = wait_for(app.number, "a draw")
+            app.press_alt("v")  # the menu's Previous, not the V key's draw
+            app.wait_label(lambda back, text, count: text is None, "a blank label")
+            self.assertEqual(app.saved_after(lambda: app.press("s")), EMPTY_BLOCK)
+            self.assertEqual(app.number(), number)
+
+
+class SaveTest(unittest.TestCase):
+
+    def test_saves_append_the_passage_named_in_the_title(self):
+        with WineOrvanel() as app:
+            app.click_label()
+            number = wait_for(app.number, "a draw")
+            expected = block(caption_of(number))
+            self.assertEqual(app.saved_after(lambda: app.choose("Save")), expected)
+            self.assertEqual(app.saved_after(lambda: app.press("S")), expected)
+            self.assertEqual(app.saved(), 2 * expected)
+            self.assertEqual(app.number(), number)
+
+    def test_previous_from_the_menu(self):
+        with WineOrvanel() as app:
+            app.click_label()
+            first = wait_for(app.number, "the first draw")
+            app.draw()
+            second = app.number()
+            for _ in range(2):
+                saved = app.saved_after(lambda: (app.choose("Previous"), app.press("s")))
+                self.assertEqual(saved, block(caption_of(first)))
+                self.assertEqual(app.number(), second)
+
+    def test_failed_save_reports_and_keeps_running(self):
+        takers = {
+            "full disk": (lambda path: path.symlink_to("/dev/full"),
+                          lambda path: os.readlink(path) == "/dev/full"),
+            "directory": (lambda path: path.mkdir(), lambda path: list(path.iterdir()) == []),
+        }
+        for case, (take, kept) in takers.items():
+            with self.subTest(case=case), WineOrvanel() as app:
+                path = app.dir / SAVED_FILE
+                take(path)
+                app.press("s")
+                box = wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
+                shot(e2e.DESKTOP.screenshot(), f"wine-save-failed-{case.replace(' ', '-')}")
+                self.assertTrue(app.running())
+
+                e2e.DESKTOP.activate(box)
+                e2e.DESKTOP.run("xdotool", "key", "Return")  # the box has the focus
+                wait_for(lambda: box not in app.windows(), "the message box to close")
+                self.assertTrue(app.running(), "the program ended after the failed save")
+                self.assertEqual(app.title(), OPENING_TITLE)
+                self.assertTrue(kept(path), f"the save changed the {case} in the file's place")
+
+                app.click_label()
+                wait_for(app.number, "a draw after the failed save")
+
+
+class SpinTest(unittest.TestCase):
+
+    def test_spin_ends_on_the_draw_shown_and_stays_responsive(self):
+        drives = {"menu": lambda app: app.choose("SPIN"), "Z key": lambda app: app.press("z")}
+        for drive, spin in drives.items():
+            with self.subTest(drive=drive), WineOrvanel() as app:
+                saved = app.saved_after(lambda: (spin(app), app.press("s")), timeout=60)
+                number = app.number()
+                self.assertIsNotNone(number, "the spin drew nothing")
+                self.assertEqual(saved, block(caption_of(number)))
+
+                after = app.draw()
+                self.assertEqual(app.saved_after(lambda: app.press("s")),
+                                 block(caption_of(after)))
+
+
+class SchemeTest(unittest.TestCase):
+
+    def test_display_menu(self):
+        with WineOrvanel() as app:
+            for item, (background, text) in (("BlackWhite", (WHITE, BLACK)),
+                                             ("WhiteBlack", (BLACK, WHITE))):
+                app.choose("Display", item)
+                label = app.wait_label(lambda back, *_: back == background,
+                                       f"the {item} background")
+                shot(label, f"wine-{item.lower()}")
+                self.assertEqual(scheme_of(label)[1], text)
+
+            app.choose("Display", "Color")
+            app.press("c")
+            shuffled = app.wait_label(lambda back, *_: back != BLACK, "shuffled colours")
+            self.assertIn(scheme_of(shuffled)[0], e2e.PALETTE[1:])
+
+
+class ExitTest(unittest.TestCase):
+
+    def test_every_way_out_ends_with_status_0(self):
+        def close_box(app):
+            _, right, top, _ = frame_extents(app.window)
+            x, y, width, _ = e2e.DESKTOP.geometry(app.window)
+            e2e.DESKTOP.click_at(x + width + right - 11, y - top // 2)
+
+        def alt_f4(app):
+            e2e.DESKTOP.activate(app.window)
+            e2e.DESKTOP.run("xdotool", "key", "alt+F4", check=False)
+
+        ways_out = {
+            "Exit": lambda app: app.choose("Exit"),
+            "Esc": lambda app: app.press("Escape", ends=True),
+            "Alt+X": lambda app: app.press_alt("x", ends=True),
+            "close box": close_box,
+            "Alt+F4": alt_f4,
+        }
+        for way, leave in ways_out.items():
+            with self.subTest(way=way), WineOrvanel() as app:
+                app.click_label()
+                wait_for(app.number, "a draw")
+                leave(app)
+                self.assertEqual(app.wait_exit(), 0)
+                self.assertEqual(list(app.dir.iterdir()), [], "something was saved at the end")
+
+
+# --- Running ---------------------------------------------------------------------------------
+
+def main():
+    global EXE, WINE64, PREFIX
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    base, work, WINE64, EXE = sys.argv[1:5]
+    EXE = str(Path(EXE).resolve())
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
+    e2e.signal.signal(e2e.signal.SIGTERM, e2e.interrupted)
+    e2e.SHOTS.mkdir(parents=True, exist_ok=True)
+    print(f"Screenshots: {e2e.SHOTS}", file=sys.stderr)
+
+    PREFIX = private_prefix(base, work)
+    e2e.DESKTOP = e2e.Desktop()
+    try:
+        e2e.DESKTOP.env.update(
+            WINEPREFIX=str(PREFIX), WINEDEBUG="-all",
+            WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
+        wineserver = Path(WINE64).parent / "wineserver64"
+        if wineserver.exists():
+            e2e.DESKTOP.env["WINESERVER"] = str(wineserver)
+        # One wineserver through the whole run; its first program starts Wine's desktop on
+        # this display, before any timing starts.
+        subprocess.run([e2e.DESKTOP.env.get("WINESERVER", "wineserver"), "-p"],
+                       env=e2e.DESKTOP.env, check=True)
+        set_dpi(96)
+        argv = [sys.argv[0], *sys.argv[5:]]
+        result = unittest.main(module=__name__, argv=argv, verbosity=2, exit=False).result
+    finally:
+        stop_wineserver(WINE64, PREFIX)
+        e2e.DESKTOP.close()
+        shutil.rmtree(PREFIX, ignore_errors=True)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
