@@ -37,14 +37,18 @@ PREFIX = None  # the private prefix of this run
 
 
 class WineOrvanel(e2e.Orvanel):
-    """The program under Wine, in a fresh working directory."""
+    """The program under Wine, in a fresh working directory. The menu bar's layout is read
+    once for the run unless read_menu is off."""
+
+    def __init__(self, read_menu=True):
+        self.read_menu = read_menu
 
     def __enter__(self):
         self.dir = Path(tempfile.mkdtemp(prefix="orvanel-wine-"))
         self.process = e2e.DESKTOP.start(WINE64, EXE, cwd=self.dir)
         try:
             self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window", 30)[0]
-            if e2e.Orvanel.menu_layout is None:
+            if self.read_menu and e2e.Orvanel.menu_layout is None:
                 e2e.Orvanel.menu_layout = self._read_menu_bar()
         except BaseException:
             self.__exit__()
@@ -136,6 +140,23 @@ class WindowTest(unittest.TestCase):
         finally:
             set_dpi(96)
             e2e.Orvanel.menu_layout = None
+
+    def test_larger_than_the_screen_it_stays_on_it(self):
+        set_dpi(192)  # 10000 twips are 1333 pixels: wider than the 1024 of the screen
+        try:
+            with WineOrvanel(read_menu=False) as app:
+                x, y, width, height = e2e.DESKTOP.geometry(app.window)
+                left, right, top, bottom = frame_extents(app.window)
+                # Windows caps the width at the screen's, and the height follows the width as
+                # applied; too wide for the screen, the window starts at its left edge.
+                self.assertGreater(width, 1000)
+                self.assertLessEqual(abs(x - left), 2, (x, left))
+                self.assertGreaterEqual(y - top, 0)
+                self.assertLessEqual(y + height + bottom, 768)
+                app.click_label()
+                wait_for(app.number, "a draw on the small screen")
+        finally:
+            set_dpi(96)
 
     def test_double_click_draws_twice(self):
         with WineOrvanel() as app:
