@@ -473,9 +473,16 @@ LRESULT CALLBACK Win32Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
     return form->HandleMessage(message, wParam, lParam);
 }
 
-bool Win32Form::IsMenuAccessKey(WPARAM key) const {
-    return key <= 0xFFFF &&
-           accessKeys_.find(static_cast<wchar_t>(std::towupper(static_cast<wint_t>(key)))) !=
+// A letter key's virtual-key code is its capital; the codes above 'Z' are other keys (F4 is
+// 's'), so only the letters' own range is looked up.
+bool Win32Form::IsMenuAccessKey(WPARAM virtualKey) const {
+    return virtualKey >= 'A' && virtualKey <= 'Z' &&
+           accessKeys_.find(static_cast<wchar_t>(virtualKey)) != std::wstring::npos;
+}
+
+bool Win32Form::IsMenuAccessChar(WPARAM character) const {
+    return character <= 0xFFFF &&
+           accessKeys_.find(static_cast<wchar_t>(std::towupper(static_cast<wint_t>(character)))) !=
                std::wstring::npos;
 }
 
@@ -512,7 +519,7 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // The character of an Alt key: the menu takes its own letters; any other would only
         // beep there, since the handler has had the key already.
         case WM_SYSCHAR:
-            if (IsMenuAccessKey(wParam) || wParam == L' ') {
+            if (IsMenuAccessChar(wParam) || wParam == L' ') {
                 break;
             }
             return 0;

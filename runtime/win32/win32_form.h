@@ -129,7 +129,8 @@ private:
     void Centre();
     void KeyDown(WPARAM virtualKey);
     void DpiChanged(UINT dpi, const RECT& suggested);
-    bool IsMenuAccessKey(WPARAM key) const;
+    bool IsMenuAccessKey(WPARAM virtualKey) const;
+    bool IsMenuAccessChar(WPARAM character) const;
 
     FormEvents* events_ = nullptr;
     HWND hwnd_ = nullptr;

@@ -139,6 +139,11 @@ TEST_F(KeyboardTest, AltWithAnotherLetterReachesTheHandler) {
     EXPECT_TRUE(program_->events.menuClicks.empty());
     EXPECT_NE(DrawnNumber(program_->title()), 0);
 
+    // F7's code is the one of a small v: it is no access key.
+    program_->AltKey(VK_F7);
+    EXPECT_EQ(program_->events.keys.back(), (KeyDown{VK_F7, 4}));
+    EXPECT_TRUE(program_->events.menuClicks.empty());
+
     // Alt was not tapped alone, so the menu bar did not take the keyboard: Esc still ends.
     program_->Key(VK_ESCAPE);
     EXPECT_TRUE(program_->window().HasEnded());
