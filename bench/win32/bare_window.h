@@ -19,7 +19,7 @@ struct BareWindow {
 };
 
 // Registers the class on the first call; shows the window. Per-monitor DPI aware, as the
-// program is through its manifest: both executables carry the same one.
+// program is through its manifest.
 BareWindow ShowBareWindow();
 
 }  // namespace orvanel::bench
