@@ -107,6 +107,23 @@ TEST_F(KeyboardTest, SSavesTheShownCaption) {
     EXPECT_EQ(saved(), Block(OpeningCaption) + Block(OpeningCaption));
 }
 
+// The caption on screen as one byte a character, a no-break space as 0xA0, and CR LF.
+TEST_F(KeyboardTest, SavesTheDrawnCaptionByteForByte) {
+    for (int click = 0; program_->caption().find(u'\u00A0') == std::u16string::npos; ++click) {
+        ASSERT_LT(click, 20000) << "no caption with a no-break space came";
+        program_->Click();
+    }
+    std::string expected = "\r\n";
+    for (char16_t character : program_->caption()) {
+        ASSERT_TRUE(character < 0x80 || character == 0xA0);
+        expected += static_cast<char>(character);
+    }
+    expected += "\r\n\r\n";
+    program_->Key('S');
+    EXPECT_EQ(saved(), expected);
+    EXPECT_NE(saved().find('\xA0'), std::string::npos);
+}
+
 TEST_F(KeyboardTest, AltSSavesOnceThroughTheMenu) {
     program_->AltKey('S');
     EXPECT_EQ(saved(), Block(OpeningCaption));
