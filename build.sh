@@ -95,7 +95,7 @@ run)
     ;;
 windows)
     install_packages "${windows_packages[@]}"
-    configure_and_build windows -DORVANEL_BUILD_TESTS=OFF
+    configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     echo "The Windows program: build-windows/orvanel.exe"
     ;;
 deb)
@@ -108,7 +108,7 @@ test)
         "${test_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
     ctest --preset default --parallel "$(nproc)"
-    configure_and_build windows -DORVANEL_BUILD_TESTS=ON
+    configure_and_build windows -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
     ctest --preset windows --parallel "$(nproc)"
     configure_and_build sanitize
     ctest --preset sanitize --parallel "$(nproc)"
