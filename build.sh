@@ -4,6 +4,7 @@
 #   ./build.sh run    install what is missing, build, open the window
 #   ./build.sh deb    install what is missing, build, make the Debian package in build/
 #   ./build.sh windows  install what is missing, cross-build build-windows/orvanel.exe
+#   ./build.sh windows-packages  the same, then the Windows zip and installer in build-windows/
 #   ./build.sh test   install what is missing, build, run every test, then the Windows build's
 #                     tests under Wine, then the unit and widget tests again under
 #                     AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target
@@ -23,6 +24,9 @@ build_packages=(
 windows_packages=(
     cmake make        # the build
     g++-mingw-w64-x86-64-posix  # the Windows cross compiler, binutils and headers (posix threads)
+)
+installer_packages=(
+    nsis              # makensis, which makes the Windows installer
 )
 deb_packages=(
     dpkg-dev file     # dpkg-shlibdeps, and the file type check CPack runs before it
@@ -98,6 +102,12 @@ windows)
     configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     echo "The Windows program: build-windows/orvanel.exe"
     ;;
+windows-packages)
+    install_packages "${windows_packages[@]}" "${installer_packages[@]}"
+    configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
+    cmake --build build-windows --target zip installer
+    ls build-windows/orvanel-*-windows-x64*
+    ;;
 deb)
     install_packages "${build_packages[@]}" "${deb_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
@@ -105,7 +115,7 @@ deb)
     ;;
 test)
     install_packages "${build_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" \
-        "${test_packages[@]}"
+        "${installer_packages[@]}" "${test_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
     ctest --preset default --parallel "$(nproc)"
     configure_and_build windows -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
@@ -116,7 +126,7 @@ test)
     tests/fuzz/run_fuzz.sh build-fuzz 30
     ;;
 *)
-    echo "usage: $0 run|windows|deb|test" >&2
+    echo "usage: $0 run|windows|windows-packages|deb|test" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Tests of the two Windows artefacts: the portable zip, and the installer under Wine.
+
+The installer runs silently in a private copy of the build tree's Wine prefix whose user
+folders are real folders (a fresh prefix links Documents and the others to the Linux home),
+with Wine's menu builder off, so nothing reaches the machine outside the copy. The program is
+started through the Start-menu shortcut, as a person starts it, on a private Xvfb with openbox.
+
+Usage: windows_packages_test.py BASE_PREFIX WORK_PREFIX WINE64 EXE ZIP INSTALLER VERSION
+           [unittest options]
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+import zipfile
+from pathlib import Path, PureWindowsPath
+
+HERE = Path(__file__).resolve().parent
+SOURCE_DIR = HERE.parents[2]
+sys.path[:0] = [str(SOURCE_DIR / "tests" / "e2e"), str(SOURCE_DIR / "tests" / "win32")]
+
+import e2e_test as e2e  # noqa: E402
+from e2e_test import OPENING_TITLE, PASSAGES, SAVED_FILE, block, wait_for  # noqa: E402
+from wine_gui import private_prefix, stop_wineserver  # noqa: E402
+
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanel"
+
+WINE64 = EXE = ZIP = INSTALLER = VERSION = None
+PREFIX = None  # the private prefix of this run
+USER = None  # the prefix's user folder, as Wine sees it and on the Linux side
+
+
+# --- Wine ------------------------------------------------------------------------------------
+
+def wine(*args, check=True):
+    """Runs a Windows program to its end, and every process it left: a silent uninstaller
+    copies itself out of the folder it deletes and returns at once, and its copy does the work.
+    Returns the exit status and what it printed."""
+    done = subprocess.run([WINE64, *args], env=e2e.DESKTOP.env, capture_output=True, timeout=120)
+    wait_for_wine()
+    if check and done.returncode != 0:
+        raise AssertionError(f"{args} ended with {done.returncode}: {done.stderr[-2000:]!r}")
+    return done.returncode, done.stdout.decode("utf-8", errors="replace")
+
+
+def wait_for_wine():
+    """Waits until no program runs in the prefix, and its wineserver has written the registry
+    out and gone."""
+    subprocess.run([e2e.DESKTOP.env["WINESERVER"], "-w"], env=e2e.DESKTOP.env, timeout=120)
+
+
+def unix_path(windows_path):
+    """The file in the prefix behind a C: path."""
+    path = PureWindowsPath(windows_path)
+    assert path.drive.upper() == "C:", windows_path
+    return PREFIX.joinpath("drive_c", *path.parts[1:])
+
+
+def registry_key(key):
+    """The values of a registry key as {name: text or number}, or None when it is missing.
+    Read from reg's export, a UTF-16 file: what reg query prints is in the console's code
+    page, which has no Ω."""
+    export = e2e.DESKTOP.home / "key.reg"
+    export.unlink(missing_ok=True)
+    status, _ = wine("reg", "export", key, "Z:" + str(export).replace("/", "\\"), check=False)
+    if status != 0:
+        return None
+    values = {}
+    for line in export.read_text(encoding="utf-16").splitlines():
+        if match := re.fullmatch(r'"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"', line):
+            values[match[1]] = re.sub(r"\\(.)", r"\1", match[2])
+        elif match := re.fullmatch(r'"((?:[^"\\]|\\.)*)"=dword:([0-9a-f]{8})', line):
+            values[match[1]] = int(match[2], 16)
+        elif line.startswith('"'):
+            raise AssertionError(f"a value of a type the installer does not write: {line}")
+    return values
+
+
+def read_shortcut(path):
+    """What a Windows shortcut (.lnk, the Shell Link format) points to: its target's path, its
+    working folder and its icon."""
+    data = path.read_bytes()
+    header_size, = struct.unpack_from("<I", data, 0)
+    if header_size != 0x4C or len(data) < header_size:
+        raise AssertionError(f"{path.name} is not a shortcut")
+    flags, = struct.unpack_from("<I", data, 0x14)
+    has_id_list, has_link_info, unicode = flags & 0x1, flags & 0x2, flags & 0x80
+    at = header_size
+    if has_id_list:
+        at += 2 + struct.unpack_from("<H", data, at)[0]
+    link = {"icon_index": struct.unpack_from("<i", data, 0x38)[0]}
+    if has_link_info:
+        size, _, info_flags, _, base_at = struct.unpack_from("<5I", data, at)
+        if info_flags & 0x1:  # a local path
+            link["target"] = data[at + base_at:].split(b"\0")[0].decode("mbcs" if os.name == "nt"
+                                                                       else "latin-1")
+        at += size
+    for bit, name in ((0x4, "name"), (0x8, "relative_path"), (0x10, "working_dir"),
+                      (0x20, "arguments"), (0x40, "icon")):
+        if flags & bit:
+            count, = struct.unpack_from("<H", data, at)
+            width = 2 if unicode else 1
+            text = data[at + 2:at + 2 + count * width]
+            link[name] = text.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
+            at += 2 + count * width
+    return link
+
+
+def files_under(folder):
+    """Every file and folder below folder, relative to it."""
+    return {path.relative_to(folder) for path in folder.rglob("*")}
+
+
+# --- The zip ---------------------------------------------------------------------------------
+
+class ZipTest(unittest.TestCase):
+
+    def test_holds_the_program_and_a_readme_for_notepad(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            self.assertEqual(sorted(archive.namelist()), ["README.txt", "orvanel.exe"])
+            self.assertEqual(archive.read("orvanel.exe"), Path(EXE).read_bytes())
+            readme = archive.read("README.txt")
+        self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "a line ends without CR LF")
+        self.assertNotIn(b"\r", readme.replace(b"\r\n", b""))
+        text = readme.decode("ascii")
+        self.assertIn(f"Orvanel {VERSION}", text)
+        self.assertIn(SAVED_FILE, text)
+        # Every key of the README's table.
+        table = (SOURCE_DIR / "README.md").read_text(encoding="utf-8").split("## Using it")[1]
+        keys = {key.strip() for row in re.findall(r"^\|.*\|.*\| (.+) \|$", table, re.M)
+                for key in row.split(",")} - {"Keys", ""}
+        self.assertGreaterEqual(len(keys), 10, keys)
+        for key in keys:
+            self.assertRegex(text, rf"\b{re.escape(key)}\b", f"README.txt leaves out {key}")
+        for access_key in ("Alt+X", "Alt+V", "Alt+S"):
+            self.assertIn(access_key, text)
+
+
+# --- The installer ---------------------------------------------------------------------------
+
+class InstallerTest(unittest.TestCase):
+
+    def setUp(self):
+        self.before = files_under(PREFIX / "drive_c")
+        self.addCleanup(self.clean_up)
+
+    def clean_up(self):
+        # A failed test must not leave the next one an installed program.
+        wait_for_wine()
+        if registry_key(UNINSTALL_KEY) is not None:
+            wine("reg", "delete", UNINSTALL_KEY, "/f", check=False)
+
+    def install(self, *options):
+        wine(INSTALLER, "/S", *options)
+        entry = registry_key(UNINSTALL_KEY)
+        self.assertIsNotNone(entry, "no Apps & Features entry")
+        return entry
+
+    def uninstall(self, entry):
+        """Runs the entry's quiet uninstall command, as Windows runs it."""
+        command = entry["QuietUninstallString"]
+        program, options = re.fullmatch(r'"([^"]+)" (.*)', command).groups()
+        self.assertEqual(options, "/S")
+        wine(program, *options.split())
+
+    def start_from_the_start_menu(self, shortcut):
+        """Starts the program the way its Start-menu entry does, and returns the process and
+        its window."""
+        process = e2e.DESKTOP.start(WINE64, "start", "/wait", shortcut)
+        try:
+            title = f"^{re.escape(OPENING_TITLE)}$"
+            window = wait_for(lambda: e2e.DESKTOP.windows("--name", title), "the window", 30)[0]
+        except BaseException:
+            e2e.stop(process)
+            raise
+        return process, window
+
+    def press(self, window, key):
+        e2e.DESKTOP.activate(window)
+        e2e.DESKTOP.run("xdotool", "key", key)
+
+    def test_install_run_and_uninstall(self):
+        entry = self.install()
+        folder_path = USER.windows / "AppData" / "Local" / "Programs" / "Orvanel"
+        folder = unix_path(folder_path)
+        exe = str(folder_path / "orvanel.exe")
+        uninstaller = str(folder_path / "uninstall.exe")
+
+        # The program and the uninstaller, and nothing else.
+        self.assertEqual(files_under(folder), {Path("orvanel.exe"), Path("uninstall.exe")})
+        self.assertEqual((folder / "orvanel.exe").read_bytes(), Path(EXE).read_bytes())
+
+        # Apps & Features.
+        size_kb = sum(-(-(folder / name).stat().st_size // 1024)
+                      for name in ("orvanel.exe", "uninstall.exe"))
+        self.assertEqual(entry, {
+            "DisplayName": "Orvanel",
+            "DisplayVersion": VERSION,
+            "Publisher": entry.get("Publisher"),
+            "DisplayIcon": f"{exe},0",
+            "InstallLocation": str(folder_path),
+            "UninstallString": f'"{uninstaller}"',
+            "QuietUninstallString": f'"{uninstaller}" /S',
+            "NoModify": 1,
+            "NoRepair": 1,
+            "EstimatedSize": size_kb,
+        })
+        self.assertTrue(entry["Publisher"].strip())
+
+        # The Start-menu shortcut: the program, its icon, and the Documents folder to start in.
+        shortcut_path = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
+            "Start Menu" / "Programs" / "Orvanel.lnk"
+        shortcut = read_shortcut(unix_path(shortcut_path))
+        self.assertEqual(shortcut.get("target"), exe)
+        self.assertEqual(shortcut.get("working_dir"), str(USER.windows / "Documents"))
+        self.assertEqual((shortcut.get("icon"), shortcut["icon_index"]), (exe, 0))
+
+        # Started from it, the program saves into Documents, and Esc ends it with status 0.
+        documents = unix_path(USER.windows / "Documents")
+        process, window = self.start_from_the_start_menu(str(shortcut_path))
+        try:
+            self.press(window, "s")
+            saved = wait_for(lambda: (documents / SAVED_FILE).is_file()
+                             and (documents / SAVED_FILE).read_bytes(), "the save in Documents")
+            self.assertEqual(saved, block(PASSAGES[123]))
+            self.press(window, "Escape")
+            self.assertEqual(process.wait(30), 0)
+        finally:
+            e2e.stop(process)
+        wait_for_wine()
+
+        # The uninstaller takes away all it made, and leaves the saved passage.
+        self.uninstall(entry)
+        self.assertIsNone(registry_key(UNINSTALL_KEY), "the Apps & Features entry stays")
+        self.assertFalse(folder.exists(), "the program's folder stays")
+        self.assertFalse(unix_path(shortcut_path).exists(), "the shortcut stays")
+        self.assertEqual((documents / SAVED_FILE).read_bytes(), saved)
+        (documents / SAVED_FILE).unlink()
+        self.assertEqual(self.left_behind(), set())
+
+    def test_own_folder_and_a_passage_saved_beside_the_program(self):
+        # A folder of the user's choosing, named with letters outside ASCII (not with spaces:
+        # /D= takes the rest of the command line unquoted, and Wine quotes an argument with
+        # one); the program started from Explorer there saves beside itself.
+        folder_path = USER.windows / "Prøgrams-Ω" / "Orvanel"
+        folder = unix_path(folder_path)
+        entry = self.install(f"/D={folder_path}")
+        self.assertEqual(entry["InstallLocation"], str(folder_path))
+        self.assertEqual(files_under(folder), {Path("orvanel.exe"), Path("uninstall.exe")})
+        saved = block(PASSAGES[123]) * 2
+        (folder / SAVED_FILE).write_bytes(saved)
+
+        self.uninstall(entry)
+        self.assertIsNone(registry_key(UNINSTALL_KEY), "the Apps & Features entry stays")
+        self.assertEqual(files_under(folder), {Path(SAVED_FILE)})
+        self.assertEqual((folder / SAVED_FILE).read_bytes(), saved)
+        shutil.rmtree(folder.parent)
+        self.assertEqual(self.left_behind(), set())
+
+    def left_behind(self):
+        """What is in the prefix now and was not before the test, but for the temporary files
+        (the uninstaller runs from a copy of itself there, which Windows deletes at the next
+        start) and the user's programs folder, which Windows keeps for every program that
+        installs there."""
+        user = USER.unix.relative_to(PREFIX / "drive_c")
+        shared = {user / "AppData" / "Local" / "Programs"}
+        temp = {user / "Temp", user / "AppData" / "Local" / "Temp"}
+        return {path for path in files_under(PREFIX / "drive_c") - self.before
+                if path not in shared | temp and not temp & set(path.parents)}
+
+
+# --- Running ---------------------------------------------------------------------------------
+
+class UserFolder:
+    def __init__(self, unix, windows):
+        self.unix, self.windows = unix, windows
+
+
+def real_user_folders(prefix):
+    """The prefix's user, with its Documents, Desktop and the rest made real folders in place
+    of links to the Linux home."""
+    users = [path for path in (prefix / "drive_c" / "users").iterdir() if path.name != "Public"]
+    if len(users) != 1:
+        raise RuntimeError(f"the prefix has users {users}, not one")
+    for path in users[0].iterdir():
+        if path.is_symlink():
+            path.unlink()
+            path.mkdir()
+    return UserFolder(users[0], PureWindowsPath("C:\\users", users[0].name))
+
+
+def main():
+    global WINE64, EXE, ZIP, INSTALLER, VERSION, PREFIX, USER
+    if len(sys.argv) < 8:
+        sys.exit(__doc__)
+    base, work, WINE64, EXE, ZIP, INSTALLER, VERSION = sys.argv[1:8]
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
+    e2e.signal.signal(e2e.signal.SIGTERM, e2e.interrupted)
+
+    PREFIX = private_prefix(base, work)
+    USER = real_user_folders(PREFIX)
+    e2e.DESKTOP = e2e.Desktop()
+    try:
+        wineserver = Path(WINE64).parent / "wineserver64"
+        e2e.DESKTOP.env.update(
+            WINEPREFIX=str(PREFIX), WINEDEBUG="-all", LANG="C.UTF-8",
+            WINESERVER=str(wineserver) if wineserver.exists() else "wineserver",
+            # No menu entries and icons for the Linux desktop, made from the shortcut.
+            WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d")
+        argv = [sys.argv[0], *sys.argv[8:]]
+        result = unittest.main(module=__name__, argv=argv, verbosity=2, exit=False).result
+    finally:
+        stop_wineserver(WINE64, PREFIX)
+        e2e.DESKTOP.close()
+        shutil.rmtree(PREFIX, ignore_errors=True)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
