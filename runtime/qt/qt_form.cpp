@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -66,6 +67,21 @@ QFont ToQFont(const FontDesign& design) {
 int FrameStart(int length, int areaStart, int areaLength) {
     return length <= areaLength ? areaStart + (areaLength - length) / 2 : areaStart;
 }
+
+// Every size a desktop asks for, from a menu's 16 pixels to a switcher's 256, each drawn for
+// its size; Qt scales the nearest one for any other. The window's icon goes to the desktop as
+// pixels (_NET_WM_ICON), so the scalable one comes from the icon theme, found through the
+// desktop entry.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/orvanel/orvanel-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+// States in which the window would take a size other than its own.
+constexpr Qt::WindowStates kLargerStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 }  // namespace
 
@@ -159,7 +175,7 @@ QtForm::QtForm(const FormDesign& design)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(ToQString(design.caption));
-    setWindowIcon(QIcon(":/orvanel/orvanel.png"));
+    setWindowIcon(ProgramIcon());
     setFont(ToQFont(design.font));
     QPalette colors = palette();
     colors.setColor(QPalette::Window, ToQColor(design.backColor));
@@ -246,6 +262,47 @@ bool QtForm::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QtForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange &&
+        ((windowState() | PlatformStates()) & kLargerStates)) {
+        // Once the state change is through, so that the platform sees the state it has just
+        // reported go away again.
+        QTimer::singleShot(0, this, &QtForm::RefuseLargerStates);
+    }
+}
+
+Qt::WindowStates QtForm::PlatformStates() const {
+    const QWindow* window = windowHandle();
+    return window != nullptr ? window->windowStates() : Qt::WindowStates();
+}
+
+// The manager then gives back the window's place and size.
+void QtForm::RefuseLargerStates() {
+    if (windowState() & kLargerStates) {
+        setWindowState(windowState() & ~kLargerStates);
+    } else if (PlatformStates() & kLargerStates) {
+        // Minimised from a larger state: the widget is told of the minimising alone.
+        windowHandle()->setWindowStates(PlatformStates() & ~kLargerStates);
+    }
+}
+
+void QtForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size() != QSize(widthPx_, heightPx_)) {
+        QTimer::singleShot(0, this, &QtForm::KeepFixedSize);
+    }
+}
+
+// A size forced on the window without a state (Weston's X11 window manager maximises that
+// way) is put back. In a larger state the size waits for the state to go: a request made
+// then would also set the window's place to the full screen's corner.
+void QtForm::KeepFixedSize() {
+    if (size() != QSize(widthPx_, heightPx_) && !(windowState() & kLargerStates)) {
+        resize(widthPx_, heightPx_);
+    }
 }
 
 void QtForm::SetCaption(std::u16string_view title) {

@@ -8,6 +8,12 @@
 // the window manager's and lie outside it, so the outer rectangle, not the decorated one, has
 // the golden ratio. The inner area is everything below the menu bar.
 //
+// The window keeps that size whatever the window manager offers: some offer full screen, or
+// maximise, to a window of fixed size (IceWM's Alt+F11, Weston's Super+Shift+M, mutter's
+// maximise button on Qt's own Wayland title bar). Those states are put back to the normal one,
+// and a size the manager forces on the window is put back to the fixed one. Minimised stays
+// allowed: minimising and restoring change nothing.
+//
 // Deactivate belongs to a program with several windows of its own: this one has one, and a
 // message box is not one of them, so it is never raised; losing the focus to another
 // application is not it either. Terminate would come when the form is destroyed, which only
@@ -91,6 +97,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab are commands here, not moves of the focus.
@@ -99,6 +107,9 @@ protected:
 private:
     void BuildMenu(const FormDesign& design);
     void ApplySize();
+    Qt::WindowStates PlatformStates() const;
+    void RefuseLargerStates();
+    void KeepFixedSize();
     QRect ScreenArea() const;
 
     FormEvents* events_ = nullptr;

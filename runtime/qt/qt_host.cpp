@@ -85,6 +85,12 @@ void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
 
 // Makes the QApplication; gives Qt's held messages their usual way out once it stands.
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
+    const QByteArray platform =
+        DefaultPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+                        qgetenv("XDG_SESSION_TYPE"));
+    if (!platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     handlerAfterStart = qInstallMessageHandler(HoldWhileStarting);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(handlerAfterStart);
@@ -101,12 +107,23 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
 
 }  // namespace
 
+QByteArray DefaultPlatform(const QByteArray& requested, const QByteArray& display,
+                           const QByteArray& waylandDisplay, const QByteArray& sessionType) {
+    const bool wayland = !waylandDisplay.isEmpty() || sessionType == "wayland";
+    if (!requested.isEmpty() || display.isEmpty() || !wayland) {
+        return {};
+    }
+    return "xcb;wayland";  // Qt tries them in turn
+}
+
 QtHost::QtHost(int& /*argc*/, char** argv, const FormDesign& design)
     : programName_(argv != nullptr && argv[0] != nullptr ? argv[0] : kProgramName),
       toolkitArgv_{programName_.data(), nullptr} {
     if (QCoreApplication::instance() == nullptr) {
         app_ = StartApplication(toolkitArgc_, toolkitArgv_.data());
     }
+    // The desktop entry, for a Wayland compositor to find the program's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanel.Orvanel"));
     // The program ends through End alone: the window closing is one of the handlers' events.
     QApplication::setQuitOnLastWindowClosed(false);
     form_ = std::make_unique<QtForm>(design);

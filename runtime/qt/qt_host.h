@@ -12,6 +12,14 @@
 
 namespace orvanel::runtime::qt {
 
+// The platform Qt is to start on when the user has chosen none (QT_QPA_PLATFORM unset or
+// empty), from the session's DISPLAY, WAYLAND_DISPLAY and XDG_SESSION_TYPE; empty for Qt's
+// own choice. A Wayland session with Xwayland runs the window through Xwayland, where the
+// window manager centres it, frames it without a maximise button and sounds the beep, none of
+// which a Wayland client can ask for; native Wayland stays the fallback.
+QByteArray DefaultPlatform(const QByteArray& requested, const QByteArray& display,
+                           const QByteArray& waylandDisplay, const QByteArray& sessionType);
+
 // The Qt backend. It makes the QApplication unless one exists already, as it does in a test.
 //
 // The program takes no command line, so Qt is handed the program's name alone: its own options
