@@ -42,6 +42,9 @@ test_packages=(
     python3           # the end-to-end test and the passage table's generator
     xvfb xauth        # a display for the end-to-end test
     openbox           # a real window manager around the window
+    weston xwayland   # a Wayland compositor nested in Xvfb, and its X server for the window
+    icewm wmctrl      # a second X11 window manager, and requests to it for full screen
+    qt6-wayland       # Qt on Wayland, as GNOME and KDE have it: the program must still use Xwayland
     xdotool           # clicks and keys as a person gives them
     x11-utils         # xwininfo, to find the window's frame
     x11-xkb-utils     # setxkbmap, for keyboard layouts other than the US one

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""End-to-end test of the built orvanel program on the desktops Linux users run.
+
+Weston, nested in a private Xvfb, with its Xwayland: the program starts as in a Wayland
+session where the user has chosen no platform (WAYLAND_DISPLAY and DISPLAY set,
+QT_QPA_PLATFORM unset), so it must come up through Xwayland. It is read on the Xwayland
+display and driven with xdotool on the outer Xvfb, through Weston's window, as Weston's own
+input. Then IceWM on a private Xvfb. On both, the window must keep its size when the manager
+maximises it or makes it full screen, and its title, a draw, a save and a way out must work.
+
+It uses the harness of e2e_test.py. Usage: desktops_test.py PATH/TO/orvanel [unittest options]
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import e2e_test as e2e  # noqa: E402
+from e2e_test import Orvanel, block, caption_of, die_with_test, shot, stop, wait_for  # noqa: E402
+
+TOOLS = ("Xvfb", "weston", "Xwayland", "icewm", "wmctrl", "xdotool", "xwininfo", "xprop", "xev",
+         "stdbuf", "import")
+WINDOW_SIZE = (667, 412)  # 10000 twips wide at 96 dpi, golden ratio with its menu bar
+WESTON_SIZE = (1024, 768)  # Weston's output, its window at the outer screen's top-left
+OUTER_SCREEN = "1280x900"  # room beside Weston's window for the pointer to leave it
+
+
+# --- Watching a window -----------------------------------------------------------------------
+
+class SizeWatch:
+    """Every size a window is configured to, as xev reports them, from the moment it is made."""
+
+    def __init__(self, desktop, window):
+        self.text = ""
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-id", str(window), "-event", "structure",
+             "-event", "property"],
+            env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            preexec_fn=die_with_test)
+        threading.Thread(target=self._read, daemon=True).start()
+        # A property change of our own shows that xev is listening.
+        mark = "_ORVANEL_E2E_MARK"
+        wait_for(lambda: desktop.run("xprop", "-id", str(window), "-f", mark, "8s",
+                                     "-set", mark, "1") is not None and mark in self.text,
+                 "xev to listen", timeout=10)
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.text += line
+
+    def sizes(self):
+        return [(int(w), int(h)) for w, h in re.findall(
+            r"ConfigureNotify event.*\n.*width (\d+), height (\d+)", self.text)]
+
+    def close(self):
+        stop(self.process)
+        self.process.stdout.close()
+
+
+def assert_size_holds(test, app, request, what):
+    """Makes a request of the manager that would give the window another size; checks that the
+    manager did change it and that it came back to its own."""
+    desktop = e2e.DESKTOP
+    before = desktop.geometry(app.window)
+    watch = SizeWatch(desktop, app.window)
+    try:
+        request()
+        wait_for(lambda: any(size != WINDOW_SIZE for size in watch.sizes()),
+                 f"the manager to act on {what}")
+        wait_for(lambda: watch.sizes()[-1] == WINDOW_SIZE
+                 and desktop.geometry(app.window)[2:] == WINDOW_SIZE, f"the size back after {what}")
+    finally:
+        watch.close()
+    test.assertEqual(desktop.geometry(app.window), before, f"the window moved after {what}")
+    test.assertTrue(app.running())
+
+
+# --- Weston nested in Xvfb -------------------------------------------------------------------
+
+class WestonDesktop(e2e.Desktop):
+    """Weston in a window of a private Xvfb, with Xwayland. The tools read the Xwayland display;
+    pointer and keys go to the outer Xvfb, where Weston takes them as its own input."""
+
+    def __init__(self):
+        self.screen = OUTER_SCREEN
+        self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-weston-"))
+        self.processes = []
+        try:
+            self.outer = self._start_server()
+            log = self.home / "weston.log"
+            socket = "orvanel-e2e-wayland"
+            width, height = WESTON_SIZE
+            self.processes.append(subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config",
+                 f"--socket={socket}", f"--width={width}", f"--height={height}",
+                 "--idle-time=0", f"--log={log}"],
+                env=self.outer, preexec_fn=die_with_test,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            display = wait_for(lambda: log.is_file() and re.search(
+                r"xserver listening on display (:\d+)", log.read_text(errors="replace")),
+                "Weston's Xwayland", timeout=30)[1]
+            # Xwayland starts with its first client; the window manager follows it.
+            self.env = {name: value for name, value in self.outer.items()
+                        if name != "QT_QPA_PLATFORM"}
+            self.env.update(DISPLAY=display, WAYLAND_DISPLAY=socket, XDG_SESSION_TYPE="wayland")
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                     check=False),
+                     "Weston's X11 window manager", timeout=30)
+        except BaseException:
+            self.close()
+            raise
+
+    def outer_run(self, *args):
+        done = subprocess.run(args, env=self.outer, capture_output=True, timeout=20)
+        if done.returncode != 0:
+            raise AssertionError(f"{' '.join(args)} failed: {done.stderr.decode(errors='replace')}")
+
+    def screenshot(self):
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                             env=self.outer, capture_output=True, timeout=20, check=True).stdout
+        return e2e.Image.from_ppm(ppm).crop(0, 0, *WESTON_SIZE)
+
+    def click_at(self, x, y, clicks=1):
+        # Weston moves its pointer by the outer pointer's steps, and sets it where the outer
+        # pointer enters its window: entering afresh puts it exactly here. It then rests in
+        # Weston's corner, off the program's window: with no window manager on the outer
+        # server, the keys go to the window under the pointer.
+        outside = (str(WESTON_SIZE[0] + 100), str(WESTON_SIZE[1] + 50))
+        corner = (str(WESTON_SIZE[0] - 5), str(WESTON_SIZE[1] - 5))
+        self.outer_run("xdotool", "mousemove", *outside, "mousemove", str(x), str(y),
+                       "click", "--repeat", str(clicks), "1", "mousemove", *corner)
+
+    def activate(self, window):
+        # A click on the title bar, which Weston draws just above the window.
+        x, y, width, _ = self.geometry(window)
+        self.click_at(x + width // 2, y - 10)
+        wait_for(lambda: self.active_window() == window, "the window to take the focus")
+
+    def key(self, *keys):
+        self.outer_run("xdotool", "key", *keys)
+
+
+class WestonOrvanel(Orvanel):
+    """The program on Weston: keys reach it through Weston, from the outer Xvfb."""
+
+    def press(self, key, ends=False):
+        e2e.DESKTOP.activate(self.window)
+        e2e.DESKTOP.key(key)
+
+
+class WestonTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = WestonDesktop()
+        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
+
+    @classmethod
+    def tearDownClass(cls):
+        e2e.DESKTOP = cls.before
+        cls.desktop.close()
+
+    def test_runs_through_xwayland_and_keeps_its_size(self):
+        with WestonOrvanel() as app:  # found on the Xwayland display: it did not go native
+            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+            self.assertEqual(self.desktop.geometry(app.window)[2:], WINDOW_SIZE)
+
+            # Placed by the program, as a Wayland client cannot be: about centred. Weston's
+            # X11 window manager publishes no frame sizes, so the program centres its inside.
+            def off_centre():
+                x, y, width, height = self.desktop.geometry(app.window)
+                return abs(2 * x + width - WESTON_SIZE[0]), abs(2 * y + height - WESTON_SIZE[1])
+
+            wait_for(lambda: max(off_centre()) <= 60, "the window about centred")
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(self.desktop.screenshot(), "weston-opening")
+
+            number = app.draw()
+            self.desktop.activate(app.window)
+            assert_size_holds(self, app, lambda: self.desktop.key("super+shift+m"),
+                              "Super+Shift+M (maximise)")
+            shot(self.desktop.screenshot(), "weston-after-maximise")
+            assert_size_holds(self, app, lambda: self.desktop.key("super+shift+f"),
+                              "Super+Shift+F (full screen)")
+            self.assertEqual(app.number(), number)
+
+            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
+            self.assertEqual(app.saved_after(lambda: app.choose("Save")),
+                             block(caption_of(number)))
+            app.press("Escape")
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_the_users_choice_of_native_wayland_stands(self):
+        env = dict(self.desktop.env, QT_QPA_PLATFORM="wayland")
+        before = self.desktop.screenshot().rgb
+        with tempfile.TemporaryDirectory() as folder:
+            process = subprocess.Popen([e2e.BINARY], env=env, cwd=folder,
+                                       preexec_fn=die_with_test, stderr=subprocess.DEVNULL)
+            try:
+                shown = wait_for(lambda: (image := self.desktop.screenshot()).rgb != before
+                                 and image, "the native window", timeout=20)
+                shot(shown, "weston-native")
+                self.assertEqual(self.desktop.windows("--pid", str(process.pid)), [],
+                                 "the window went through Xwayland")
+
+                # Weston gives a new window the keyboard: Esc ends the program once it is up.
+                def escape_ends_it():
+                    self.desktop.key("Escape")
+                    return process.poll() is not None
+
+                wait_for(escape_ends_it, "Esc to end the native window", timeout=20)
+                self.assertEqual(process.returncode, 0)
+                self.assertEqual(os.listdir(folder), [])
+            finally:
+                stop(process)
+
+
+# --- IceWM -----------------------------------------------------------------------------------
+
+class IceWMDesktop(e2e.Desktop):
+    """A private Xvfb with IceWM and its task bar."""
+
+    def __init__(self):
+        self.screen = "1024x768"
+        self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-icewm-"))
+        self.processes = []
+        try:
+            self.env = self._start_server()
+            self.processes.append(subprocess.Popen(
+                ["icewm"], env=self.env, preexec_fn=die_with_test,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                     "IceWM to manage the screen")
+        except BaseException:
+            self.close()
+            raise
+
+
+def net_wm_state(app):
+    return e2e.DESKTOP.run("xprop", "-id", str(app.window), "_NET_WM_STATE")
+
+
+class IceWMTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = IceWMDesktop()
+        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
+
+    @classmethod
+    def tearDownClass(cls):
+        e2e.DESKTOP = cls.before
+        cls.desktop.close()
+
+    def test_full_screen_and_maximise_leave_the_size_alone(self):
+        with Orvanel() as app:
+            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+            self.assertEqual(self.desktop.geometry(app.window)[2:], WINDOW_SIZE)
+            window = str(app.window)
+            actions = self.desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
+            self.assertNotIn("MAXIMIZE", actions)
+            icons = set(re.findall(r"Icon \((\d+) x \d+\)",
+                                   self.desktop.run("xprop", "-id", window, "_NET_WM_ICON")))
+            self.assertLessEqual({"16", "32", "48", "64", "128"}, icons)
+
+            number = app.draw()
+
+            def alt_f11():
+                self.desktop.activate(app.window)
+                self.desktop.run("xdotool", "key", "alt+F11")  # to the window manager
+
+            assert_size_holds(self, app, alt_f11, "Alt+F11 (full screen)")
+            self.assertNotIn("FULLSCREEN", net_wm_state(app))
+            shot(self.desktop.screenshot(), "icewm-after-full-screen")
+            assert_size_holds(self, app, lambda: self.desktop.run(
+                "wmctrl", "-i", "-r", window, "-b", "add,fullscreen"), "a full-screen request")
+            self.assertNotIn("FULLSCREEN", net_wm_state(app))
+
+            # IceWM refuses maximising a window of fixed size itself.
+            before = self.desktop.geometry(app.window)
+            self.desktop.run("wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz")
+            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
+            self.assertEqual(self.desktop.geometry(app.window), before)
+            self.assertNotIn("MAXIMIZED", net_wm_state(app))
+
+            # Minimising and restoring change nothing.
+            self.desktop.run("xdotool", "windowminimize", "--sync", window)
+            self.assertIn("HIDDEN", net_wm_state(app))
+            self.desktop.activate(app.window)
+            wait_for(lambda: "HIDDEN" not in net_wm_state(app), "the window restored")
+            self.assertEqual(self.desktop.geometry(app.window), before)
+
+            self.assertEqual(app.saved_after(lambda: app.choose("Save")),
+                             block(caption_of(number)))
+            app.choose("Exit")
+            self.assertEqual(app.wait_exit(), 0)
+
+
+# --- Running ---------------------------------------------------------------------------------
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
+    e2e.BINARY = str(Path(sys.argv[1]).resolve())
+    signal.signal(signal.SIGTERM, e2e.interrupted)
+    e2e.SHOTS.mkdir(parents=True, exist_ok=True)
+    print(f"Screenshots: {e2e.SHOTS}", file=sys.stderr)
+    result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
