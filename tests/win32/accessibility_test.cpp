@@ -1,0 +1,123 @@
+// What a screen reader gets from the window through Active Accessibility, as Windows' standard
+// objects make it of the window texts: the passage shown as the label's name, and the title as
+// the window's. Wine's oleacc has no menu object (OBJID_MENU answers E_NOTIMPL) and no name for
+// a window object, so the menu's names are checked as its strings (window_test.cpp), and the
+// title through the window's client object, which carries the same text.
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "tests/win32/program.h"
+
+namespace orvanel::win32_tests {
+namespace {
+
+struct Released {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using Accessible = std::unique_ptr<IAccessible, Released>;
+
+// __uuidof, not IID_IAccessible: MinGW's oleacc import library takes that for a function.
+Accessible AccessibleOf(HWND hwnd, LONG object) {
+    IAccessible* accessible = nullptr;
+    const HRESULT result =
+        AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(object), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible));
+    EXPECT_EQ(result, S_OK);
+    return Accessible(SUCCEEDED(result) ? accessible : nullptr);
+}
+
+VARIANT Self() {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+// The object's name; an object without one (S_FALSE) has the empty name.
+std::u16string NameOf(IAccessible& accessible) {
+    BSTR name = nullptr;
+    const HRESULT result = accessible.get_accName(Self(), &name);
+    EXPECT_TRUE(result == S_OK || result == S_FALSE) << std::hex << result;
+    if (name == nullptr) {
+        return {};
+    }
+    std::u16string text(reinterpret_cast<const char16_t*>(name), SysStringLen(name));
+    SysFreeString(name);
+    return text;
+}
+
+class AccessibilityTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+
+    std::unique_ptr<Program> program_ = std::make_unique<Program>();
+    Accessible label_ = AccessibleOf(program_->label(), OBJID_CLIENT);
+    Accessible window_ = AccessibleOf(program_->hwnd(), OBJID_CLIENT);
+};
+
+TEST_F(AccessibilityTest, LabelIsNamedByThePassageShown) {
+    ASSERT_TRUE(label_);
+    EXPECT_EQ(NameOf(*label_), OpeningCaption);
+
+    program_->Click();
+    const int drawn = DrawnNumber(program_->title());
+    ASSERT_NE(drawn, 0);
+    EXPECT_EQ(NameOf(*label_), CaptionOf(drawn));
+
+    program_->Command(Form1::mnuPrev);  // the draw before the first: a blank label
+    ASSERT_EQ(program_->caption(), u"");
+    EXPECT_EQ(NameOf(*label_), u"");
+
+    program_->Command(Form1::mnuSpin);
+    const int spun = DrawnNumber(program_->title());
+    ASSERT_NE(spun, 0);
+    EXPECT_EQ(NameOf(*label_), CaptionOf(spun));
+}
+
+TEST_F(AccessibilityTest, LongestPassageIsReadWhole) {
+    ASSERT_TRUE(label_);
+    std::u16string_view longest;
+    for (int16_t number = 1; number <= PassageCount; ++number) {
+        longest = std::max(longest, PassageTable(number),
+                           [](auto a, auto b) { return a.size() < b.size(); });
+    }
+    program_->window().TheLabel().SetCaption(longest);
+    EXPECT_EQ(NameOf(*label_), longest);
+}
+
+// A screen reader walks from the window to its one child, the label.
+TEST_F(AccessibilityTest, LabelIsTheWindowsChild) {
+    ASSERT_TRUE(window_);
+    VARIANT children[2];
+    LONG count = 0;
+    ASSERT_TRUE(SUCCEEDED(AccessibleChildren(window_.get(), 0, 2, children, &count)));
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(children[0].vt, VT_DISPATCH);
+    Accessible child;
+    IAccessible* accessible = nullptr;
+    if (SUCCEEDED(children[0].pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                       reinterpret_cast<void**>(&accessible)))) {
+        child.reset(accessible);
+    }
+    VariantClear(&children[0]);
+    ASSERT_TRUE(child);
+    HWND hwnd = nullptr;
+    EXPECT_EQ(WindowFromAccessibleObject(child.get(), &hwnd), S_OK);
+    EXPECT_EQ(hwnd, program_->label());
+}
+
+TEST_F(AccessibilityTest, WindowIsNamedByItsTitle) {
+    ASSERT_TRUE(window_);
+    EXPECT_EQ(NameOf(*window_), kOpeningTitle);
+    program_->Click();
+    ASSERT_NE(DrawnNumber(program_->title()), 0);
+    EXPECT_EQ(NameOf(*window_), program_->title());
+}
+
+}  // namespace
+}  // namespace orvanel::win32_tests
