@@ -311,7 +311,9 @@ def main():
     try:
         wineserver = Path(WINE64).parent / "wineserver64"
         e2e.DESKTOP.env.update(
-            WINEPREFIX=str(PREFIX), WINEDEBUG="-all", LANG="C.UTF-8",
+            WINEPREFIX=str(PREFIX), WINEDEBUG="-all",
+            # Wine reads the command line's bytes in the locale's encoding: the folder's Ω.
+            LANG="C.UTF-8", LC_ALL="C.UTF-8",
             WINESERVER=str(wineserver) if wineserver.exists() else "wineserver",
             # No menu entries and icons for the Linux desktop, made from the shortcut.
             WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d")
