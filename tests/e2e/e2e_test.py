@@ -182,8 +182,10 @@ class Desktop:
     def _start_server(self):
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
+            # -r: no autorepeat, so that a key's press and release, however far apart on a
+            # busy machine, type it once.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-r"],
             pass_fds=[write_end], preexec_fn=die_with_test,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(write_end)
@@ -343,10 +345,12 @@ class Orvanel:
         raise AssertionError(f"three clicks on the label left the title at {before!r}")
 
     def press(self, key, ends=False):
-        """Types a key into the window. A key that ends the program takes the window with it
-        before xdotool sends the key's release, so that failure is let pass."""
+        """Types a key into the window, which has the focus, through the server's own keyboard.
+        Sent to the window alone, the key's release is lost when the window goes or loses the
+        focus first (a key that ends the program, or opens a message box): the server then
+        holds the key down for every window after. ends marks such a key; it is typed alike."""
         DESKTOP.activate(self.window)
-        DESKTOP.run("xdotool", "key", "--window", str(self.window), key, check=not ends)
+        DESKTOP.run("xdotool", "key", key)
 
     def choose(self, item, sub_item=None):
         """Clicks a menu bar item, and an item of its drop-down."""
