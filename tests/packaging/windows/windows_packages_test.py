@@ -186,6 +186,8 @@ class InstallerTest(unittest.TestCase):
         e2e.DESKTOP.run("xdotool", "key", key)
 
     def test_install_run_and_uninstall(self):
+        # Installed twice, as an update over the last version is: the second finds the first.
+        self.install()
         entry = self.install()
         folder_path = USER.windows / "AppData" / "Local" / "Programs" / "Orvanel"
         folder = unix_path(folder_path)
