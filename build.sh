@@ -43,6 +43,7 @@ test_packages=(
     xvfb xauth        # a display for the end-to-end test
     openbox           # a real window manager around the window
     weston xwayland   # a Wayland compositor nested in Xvfb, and its X server for the window
+    mutter            # GNOME's compositor, nested the same way
     icewm wmctrl      # a second X11 window manager, and requests to it for full screen
     qt6-wayland       # Qt on Wayland, as GNOME and KDE have it: the program must still use Xwayland
     xdotool           # clicks and keys as a person gives them

@@ -5,8 +5,9 @@ Weston, nested in a private Xvfb, with its Xwayland: the program starts as in a 
 session where the user has chosen no platform (WAYLAND_DISPLAY and DISPLAY set,
 QT_QPA_PLATFORM unset), so it must come up through Xwayland. It is read on the Xwayland
 display and driven with xdotool on the outer Xvfb, through Weston's window, as Weston's own
-input. Then IceWM on a private Xvfb. On both, the window must keep its size when the manager
-maximises it or makes it full screen, and its title, a draw, a save and a way out must work.
+input. mutter, GNOME's compositor, nested the same way, with the same start. Then IceWM on a
+private Xvfb. Everywhere the window must keep its size when the manager maximises it or makes
+it full screen, and its title, a draw, a save and a way out must work.
 
 It uses the harness of e2e_test.py. Usage: desktops_test.py PATH/TO/orvanel [unittest options]
 """
@@ -26,8 +27,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e_test as e2e  # noqa: E402
 from e2e_test import Orvanel, block, caption_of, die_with_test, shot, stop, wait_for  # noqa: E402
 
-TOOLS = ("Xvfb", "weston", "Xwayland", "icewm", "wmctrl", "xdotool", "xwininfo", "xprop", "xev",
-         "stdbuf", "import")
+TOOLS = ("Xvfb", "weston", "Xwayland", "mutter", "dbus-daemon", "icewm", "wmctrl", "xdotool",
+         "xwininfo", "xprop", "xev", "stdbuf", "import")
 WINDOW_SIZE = (667, 412)  # 10000 twips wide at 96 dpi, golden ratio with its menu bar
 WESTON_SIZE = (1024, 768)  # Weston's output, its window at the outer screen's top-left
 OUTER_SCREEN = "1280x900"  # room beside Weston's window for the pointer to leave it
@@ -221,6 +222,101 @@ class WestonTest(unittest.TestCase):
                 self.assertEqual(os.listdir(folder), [])
             finally:
                 stop(process)
+
+
+# --- mutter nested in Xvfb ------------------------------------------------------------------
+
+class MutterDesktop(e2e.Desktop):
+    """GNOME's compositor, mutter, in a window of a private Xvfb, with its Xwayland and a
+    private session bus of its own."""
+
+    SIZE = (800, 600)  # mutter's nested output
+
+    def __init__(self):
+        self.screen = "1024x768"
+        self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-mutter-"))
+        self.processes = []
+        try:
+            self.outer = self._start_server()
+            bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--print-address"], env=self.outer,
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                preexec_fn=die_with_test)
+            self.processes.append(bus)
+            self.outer["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+            bus.stdout.close()
+            log = self.home / "mutter.log"
+            socket = "orvanel-e2e-mutter"
+            with open(log, "wb") as output:
+                self.processes.append(subprocess.Popen(
+                    ["mutter", "--nested", "--wayland", f"--wayland-display={socket}"],
+                    env=self.outer, preexec_fn=die_with_test, stdout=output,
+                    stderr=subprocess.STDOUT))
+            display = wait_for(lambda: re.search(rb"Using public X11 display (:\d+)",
+                                                 log.read_bytes()), "mutter's Xwayland",
+                               timeout=30)[1].decode()
+            runtime = Path(self.outer["XDG_RUNTIME_DIR"])
+            authority = wait_for(lambda: sorted(runtime.glob(".mutter-Xwaylandauth.*")),
+                                 "mutter's Xwayland authority")[0]
+            self.env = {name: value for name, value in self.outer.items()
+                        if name != "QT_QPA_PLATFORM"}
+            self.env.update(DISPLAY=display, WAYLAND_DISPLAY=socket, XAUTHORITY=str(authority),
+                            XDG_SESSION_TYPE="wayland")
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                     check=False),
+                     "mutter's X11 window manager", timeout=30)
+        except BaseException:
+            self.close()
+            raise
+
+    def screenshot(self):
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                             env=self.outer, capture_output=True, timeout=20, check=True).stdout
+        return e2e.Image.from_ppm(ppm).crop(0, 0, *self.SIZE)
+
+
+class MutterTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = MutterDesktop()
+        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
+
+    @classmethod
+    def tearDownClass(cls):
+        e2e.DESKTOP = cls.before
+        cls.desktop.close()
+
+    def test_runs_through_xwayland_centred_in_mutters_frame(self):
+        with Orvanel() as app:  # found on the Xwayland display: it did not go native
+            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+            window = str(app.window)
+            actions = self.desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
+            self.assertNotIn("MAXIMIZE", actions)
+            self.assertNotIn("FULLSCREEN", actions)
+            # mutter tells the frame's size, so the whole frame is centred.
+            left, right, top, bottom = map(int, re.findall(r"\d+", self.desktop.run(
+                "xprop", "-id", window, "_NET_FRAME_EXTENTS")))
+            width, height = self.desktop.SIZE
+
+            def frame_off_centre():
+                x, y, inner_width, inner_height = self.desktop.geometry(app.window)
+                return (abs(2 * (x - left) + inner_width + left + right - width),
+                        abs(2 * (y - top) + inner_height + top + bottom - height))
+
+            wait_for(lambda: max(frame_off_centre()) <= 2, "the frame centred")
+            self.assertEqual(self.desktop.geometry(app.window)[2:], WINDOW_SIZE)
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(self.desktop.screenshot(), "mutter-opening")
+
+            number = app.draw()
+            before = self.desktop.geometry(app.window)
+            for request in ("add,fullscreen", "add,maximized_vert,maximized_horz"):
+                self.desktop.run("wmctrl", "-i", "-r", window, "-b", request)
+            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
+            self.assertEqual(self.desktop.geometry(app.window), before)
+            app.press("Escape", ends=True)
+            self.assertEqual(app.wait_exit(), 0)
 
 
 # --- IceWM -----------------------------------------------------------------------------------
