@@ -10,7 +10,6 @@ Usage: windows_packages_test.py BASE_PREFIX WORK_PREFIX WINE64 EXE ZIP INSTALLER
            [unittest options]
 """
 
-import os
 import re
 import shutil
 import struct
@@ -97,9 +96,8 @@ def read_shortcut(path):
     link = {"icon_index": struct.unpack_from("<i", data, 0x38)[0]}
     if has_link_info:
         size, _, info_flags, _, base_at = struct.unpack_from("<5I", data, at)
-        if info_flags & 0x1:  # a local path
-            link["target"] = data[at + base_at:].split(b"\0")[0].decode("mbcs" if os.name == "nt"
-                                                                       else "latin-1")
+        if info_flags & 0x1:  # a local path, in the ANSI code page of the prefix's locale
+            link["target"] = data[at + base_at:].split(b"\0")[0].decode("cp1252")
         at += size
     for bit, name in ((0x4, "name"), (0x8, "relative_path"), (0x10, "working_dir"),
                       (0x20, "arguments"), (0x40, "icon")):
