@@ -18,7 +18,7 @@ from pathlib import Path
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
@@ -30,6 +30,9 @@ OPENING_NUMBER = 123  # the passage the window opens with
 def accessible_app(pid):
     """The program's application object on the accessibility bus, once it is there."""
     desktop = pyatspi.Registry.getDesktop(0)
+    # Asked again each time: the list of applications is kept from the first answer, and is
+    # brought up to date only by events that this test, running no main loop, may never read.
+    desktop.clear_cache()
     for app in desktop:
         if app is not None and app.get_process_id() == pid and app.childCount > 0:
             return app
@@ -53,6 +56,25 @@ def press(item):
     """What a screen reader does to run a menu item: its first action, the press."""
     assert Atspi.Action.get_n_actions(item) > 0, f"{item.name} has no action"
     Atspi.Action.do_action(item, 0)
+
+
+def private_accessibility_bus(runtime_dir):
+    """Has the session's accessibility bus made in the desktop's runtime folder. Otherwise it
+    takes the one path every session of the user shares, and a session running beside this
+    one, or ending while it runs, takes this test's bus from it."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+
+    def call(name, path, interface, method, arguments=None):
+        return session.call_sync(name, path, interface, method, arguments, None,
+                                 Gio.DBusCallFlags.NONE, -1, None).unpack()
+
+    call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+         "UpdateActivationEnvironment",
+         GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": runtime_dir},)))
+    # The bus starts now, with that environment, unless something started it already.
+    address = call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+    if f"path={runtime_dir}/" not in address:
+        raise RuntimeError(f"the accessibility bus is not this session's own: {address}")
 
 
 class ScreenReaderTest(unittest.TestCase):
@@ -112,6 +134,7 @@ def main():
     e2e.BINARY = str(Path(sys.argv[1]).resolve())
     e2e.DESKTOP = e2e.Desktop()
     try:
+        private_accessibility_bus(e2e.DESKTOP.env["XDG_RUNTIME_DIR"])
         result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
     finally:
         e2e.DESKTOP.close()
