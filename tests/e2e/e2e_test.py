@@ -313,18 +313,26 @@ class Orvanel:
         return path.read_bytes() if path.is_file() else None
 
     def _read_menu_bar(self):
-        """Finds the menu bar's height and the middle of each item from a screenshot."""
-        def painted():
-            image = self.window_image()  # a light menu bar over the black label
-            return sum(image.pixel(1, 0)) > 600 and image.pixel(1, image.height - 1) == BLACK \
-                and image
+        """Finds the menu bar's height and the middle of each item from a screenshot. On a
+        busy machine a first picture may hold the bar before all of its words are drawn."""
+        shown = []  # the words of the last picture that showed the bar
 
-        image = wait_for(painted, "the window to be drawn")
-        height = next(y for y in range(image.height) if image.pixel(1, y) == BLACK)
-        words = image.crop(0, 0, image.width, height).dark_runs(axis=0)
-        if len(words) != len(MENU_BAR):
-            raise AssertionError(f"the menu bar shows {len(words)} words, not {len(MENU_BAR)}")
-        return height, {item: (a + b) // 2 for item, (a, b) in zip(MENU_BAR, words)}
+        def drawn():
+            image = self.window_image()  # a light menu bar over the black label
+            if sum(image.pixel(1, 0)) <= 600 or image.pixel(1, image.height - 1) != BLACK:
+                return None
+            height = next(y for y in range(image.height) if image.pixel(1, y) == BLACK)
+            shown[:] = [image.crop(0, 0, image.width, height).dark_runs(axis=0)]
+            return len(shown[0]) == len(MENU_BAR) and height
+
+        try:
+            height = wait_for(drawn, "the window to be drawn")
+        except AssertionError:
+            if not shown:
+                raise
+            raise AssertionError(
+                f"the menu bar shows {len(shown[0])} words, not {len(MENU_BAR)}") from None
+        return height, {item: (a + b) // 2 for item, (a, b) in zip(MENU_BAR, shown[0])}
 
     # What a person does.
 
