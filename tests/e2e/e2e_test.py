@@ -183,9 +183,11 @@ class Desktop:
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
             # -r: no autorepeat, so that a key's press and release, however far apart on a
-            # busy machine, type it once.
+            # busy machine, type it once. -noreset: the server resets when its last client
+            # leaves, and closes any client still connecting; a tool that asks whether the
+            # window manager is there yet would otherwise end the manager's own connection.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24",
-             "-nolisten", "tcp", "-r"],
+             "-nolisten", "tcp", "-r", "-noreset"],
             pass_fds=[write_end], preexec_fn=die_with_test,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(write_end)
