@@ -10,7 +10,7 @@
 #
 # The prefix is made once per build tree and reused; making it takes seconds, which stay out
 # of every test's time. CI runs as root with HOME perhaps unset: Wine wants one, so it gets the
-# prefix's folder.
+# folder the prefix is in.
 set -eu
 prefix=$1
 wine64=$2
