@@ -370,11 +370,19 @@ class Orvanel:
         if sub_item:
             popup = wait_for(self._popup, f"the {item} drop-down")
             px, py, width, height = DESKTOP.geometry(popup)
-            # Only the inside: the frame of the drop-down is drawn dark too.
-            inside = DESKTOP.screenshot().crop(px + 3, py + 3, width - 6, height - 6)
-            rows = inside.dark_runs(axis=1)
-            if len(rows) != len(DISPLAY_MENU):
-                raise AssertionError(f"drop-down has {len(rows)} items, not {len(DISPLAY_MENU)}")
+            rows = []  # of the last picture: the drop-down is on the screen before it is drawn
+
+            def drawn():
+                # Only the inside: the frame of the drop-down is drawn dark too.
+                inside = DESKTOP.screenshot().crop(px + 3, py + 3, width - 6, height - 6)
+                rows[:] = inside.dark_runs(axis=1)
+                return len(rows) == len(DISPLAY_MENU)
+
+            try:
+                wait_for(drawn, f"the {item} drop-down to be drawn")
+            except AssertionError:
+                raise AssertionError(
+                    f"drop-down has {len(rows)} items, not {len(DISPLAY_MENU)}") from None
             top, bottom = rows[DISPLAY_MENU.index(sub_item)]
             DESKTOP.click_at(px + width // 2, py + 3 + (top + bottom) // 2)
             wait_for(lambda: not self._popup(), f"the {item} drop-down to close")
