@@ -117,6 +117,11 @@ Win32Label::~Win32Label() {
     if (font_ != nullptr) {
         DeleteObject(font_);
     }
+    if (buffer_ != nullptr) {
+        SelectObject(buffer_, bufferFirstBitmap_);
+        DeleteObject(bufferBitmap_);
+        DeleteDC(buffer_);
+    }
 }
 
 void Win32Label::Create(HWND parent) {
@@ -246,10 +251,7 @@ void Win32Label::Paint() {
     HDC screen = BeginPaint(hwnd_, &paint);
     RECT client{};
     GetClientRect(hwnd_, &client);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<LONG>(1, client.right),
-                                            std::max<LONG>(1, client.bottom));
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HDC dc = Buffer(screen, {std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)});
 
     SetDCBrushColor(dc, back_);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
@@ -263,10 +265,25 @@ void Win32Label::Paint() {
     BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
 
     SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     EndPaint(hwnd_, &paint);
+}
+
+HDC Win32Label::Buffer(HDC screen, SIZE size) {
+    if (buffer_ == nullptr) {
+        buffer_ = CreateCompatibleDC(screen);
+    }
+    if (bufferBitmap_ == nullptr || size.cx != bufferSize_.cx || size.cy != bufferSize_.cy) {
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+        HGDIOBJ previous = SelectObject(buffer_, bitmap);
+        if (bufferBitmap_ == nullptr) {
+            bufferFirstBitmap_ = previous;
+        } else {
+            DeleteObject(bufferBitmap_);
+        }
+        bufferBitmap_ = bitmap;
+        bufferSize_ = size;
+    }
+    return buffer_;
 }
 
 // --- Win32Form -------------------------------------------------------------------------------

@@ -59,6 +59,9 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
+    // The off-screen picture the label is drawn into, kept from one paint to the next: SPIN
+    // paints a thousand times, and making a bitmap for each paint took as long as the drawing.
+    HDC Buffer(HDC screen, SIZE size);
     void ApplySize();
     void ApplyFont();
 
@@ -74,6 +77,10 @@ private:
     COLORREF back_;
     std::u16string caption_;
     bool pressed_ = false;
+    HDC buffer_ = nullptr;
+    HBITMAP bufferBitmap_ = nullptr;
+    HGDIOBJ bufferFirstBitmap_ = nullptr;
+    SIZE bufferSize_{};
 };
 
 class Win32Form final : public Form {
