@@ -9,8 +9,10 @@
 #                     tests under Wine, then the unit and widget tests again under
 #                     AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target
 #                     for 30 s
+#   ./build.sh bench [RUNS]  install what is missing, build both programs and their packages,
+#                     run every benchmark against its baseline and print the shipped sizes
 #
-# Both are safe to run again and quick when nothing has changed. The program lands in
+# All are safe to run again and quick when nothing has changed. The program lands in
 # build/orvanel.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -106,6 +108,15 @@ windows)
     configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
     echo "The Windows program: build-windows/orvanel.exe"
     ;;
+bench)
+    install_packages "${build_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" \
+        "${installer_packages[@]}" "${test_packages[@]}"
+    configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=ON
+    (cd build && cpack -G DEB >/dev/null)
+    configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=ON
+    cmake --build build-windows --target zip installer >/dev/null
+    bench/run_all.sh "${2:-10}"
+    ;;
 windows-packages)
     install_packages "${windows_packages[@]}" "${installer_packages[@]}"
     configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
@@ -130,7 +141,7 @@ test)
     tests/fuzz/run_fuzz.sh build-fuzz 30
     ;;
 *)
-    echo "usage: $0 run|windows|windows-packages|deb|test" >&2
+    echo "usage: $0 run|windows|windows-packages|deb|test|bench" >&2
     exit 2
     ;;
 esac
