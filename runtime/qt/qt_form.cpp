@@ -1,5 +1,6 @@
 #include "runtime/qt/qt_form.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontInfo>
@@ -82,6 +83,13 @@ QIcon ProgramIcon() {
 
 // States in which the window would take a size other than its own.
 constexpr Qt::WindowStates kLargerStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// A plain QWidget reads to a screen reader as a "filler"; this one is the program's window, and
+// reads as one, so that its title is announced when it comes to the front.
+QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
+    auto* form = dynamic_cast<QtForm*>(object);
+    return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
 
 }  // namespace
 
@@ -174,6 +182,8 @@ void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
 QtForm::QtForm(const FormDesign& design)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    [[maybe_unused]] static const bool accessibleAsWindow =
+        (QAccessible::installFactory(FormAccessible), true);
     setWindowTitle(ToQString(design.caption));
     setWindowIcon(ProgramIcon());
     setFont(ToQFont(design.font));

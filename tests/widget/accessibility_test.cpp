@@ -80,6 +80,7 @@ void AccessibilityTest::labelReadsAsThePassageShown() {
 void AccessibilityTest::windowReadsAsItsTitle() {
     QAccessibleInterface* window = Accessible(&program_->window());
     QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::Window);  // a frame to AT-SPI, not a filler
     QCOMPARE(window->text(QAccessible::Name), kOpeningTitle);
 
     program_->click();
