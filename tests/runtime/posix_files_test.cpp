@@ -397,10 +397,10 @@ TEST_F(PosixFilesTest, ALockAnotherProgramKeepsFailsTheSaveAfterAMoment) {
         ::close(release[1]);
         const int fd = ::open("Saved.txt", O_RDONLY);
         const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
-        ::write(ready[1], locked ? "1" : "0", 1);
         char go = 0;
-        ::read(release[0], &go, 1);
-        ::_exit(0);
+        const bool told = ::write(ready[1], locked ? "1" : "0", 1) == 1;
+        const bool released = ::read(release[0], &go, 1) >= 0;
+        ::_exit(told && released ? 0 : 1);
     }
     ::close(ready[1]);
     ::close(release[0]);
