@@ -86,6 +86,24 @@ def assert_size_holds(test, app, request, what):
 
 # --- Weston nested in Xvfb -------------------------------------------------------------------
 
+def changed_rows(before, after):
+    """The rows in which a screenshot differs from the bytes of an earlier one."""
+    stride = after.width * 3
+    return [y for y in range(after.height)
+            if before[y * stride:(y + 1) * stride] != after.rgb[y * stride:(y + 1) * stride]]
+
+
+def changed_centre(before, after):
+    """The middle of the region where a screenshot differs from the bytes of an earlier one."""
+    stride = after.width * 3
+    rows = changed_rows(before, after)
+    columns = [x for x in range(after.width)
+               if any(before[y * stride + 3 * x:y * stride + 3 * x + 3]
+                      != after.rgb[y * stride + 3 * x:y * stride + 3 * x + 3]
+                      for y in rows[::8])]
+    return (columns[0] + columns[-1]) // 2, (rows[0] + rows[-1]) // 2
+
+
 class WestonDesktop(e2e.Desktop):
     """Weston in a window of a private Xvfb, with Xwayland. The tools read the Xwayland display;
     pointer and keys go to the outer Xvfb, where Weston takes them as its own input."""
@@ -206,13 +224,21 @@ class WestonTest(unittest.TestCase):
             process = subprocess.Popen([e2e.BINARY], env=env, cwd=folder,
                                        preexec_fn=die_with_test, stderr=subprocess.DEVNULL)
             try:
-                shown = wait_for(lambda: (image := self.desktop.screenshot()).rgb != before
-                                 and image, "the native window", timeout=20)
+                # Taller than anything else that may change meanwhile, such as the panel's clock.
+                def window_shown():
+                    image = self.desktop.screenshot()
+                    return len(changed_rows(before, image)) > WINDOW_SIZE[1] // 2 and image
+
+                shown = wait_for(window_shown, "the native window", timeout=20)
                 shot(shown, "weston-native")
                 self.assertEqual(self.desktop.windows("--pid", str(process.pid)), [],
                                  "the window went through Xwayland")
 
-                # Weston gives a new window the keyboard: Esc ends the program once it is up.
+                # A click on what appeared gives the window the keyboard, however busy Weston
+                # was when it came up; Esc then ends the program.
+                x, y = changed_centre(before, shown)
+                self.desktop.click_at(x, y)
+
                 def escape_ends_it():
                     self.desktop.key("Escape")
                     return process.poll() is not None
