@@ -91,7 +91,7 @@ def start_display(fbdir):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-         "-fbdir", str(fbdir), "-br", "-nocursor", "-nolisten", "tcp"],
+         "-fbdir", str(fbdir), "-br", "-nocursor", "-nolisten", "tcp", "-noreset"],
         pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:

@@ -43,11 +43,13 @@ def stop_wineserver(wine64, prefix):
 
 @contextmanager
 def xvfb(*extra):
-    """An Xvfb on a free display; yields its DISPLAY value."""
+    """An Xvfb on a free display; yields its DISPLAY value. -noreset: the server resets when its
+    last client leaves and drops any client still connecting, so a poll for the window manager
+    could otherwise end the manager's own connection."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-         *extra], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+         "-noreset", *extra], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:
         with os.fdopen(read_end) as reply:

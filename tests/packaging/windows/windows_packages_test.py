@@ -130,7 +130,8 @@ class ZipTest(unittest.TestCase):
         self.assertIn(f"Orvanel {VERSION}", text)
         self.assertIn(SAVED_FILE, text)
         # Every key of the README's table.
-        table = (SOURCE_DIR / "README.md").read_text(encoding="utf-8").split("## Using it")[1]
+        readme_md = (SOURCE_DIR / "README.md").read_text(encoding="utf-8")
+        table = readme_md.split("## Using it")[1].split("\n## ")[0]  # that section alone
         keys = {key.strip() for row in re.findall(r"^\|.*\|.*\| (.+) \|$", table, re.M)
                 for key in row.split(",")} - {"Keys", ""}
         self.assertGreaterEqual(len(keys), 10, keys)
