@@ -592,10 +592,12 @@ class SaveTest(unittest.TestCase):
 
 class SpinTest(unittest.TestCase):
 
+    program = Orvanel  # the Windows build's test runs this with its own
+
     def test_spin_ends_on_the_draw_shown_and_stays_responsive(self):
         drives = {"menu": lambda app: app.choose("SPIN"), "Z key": lambda app: app.press("z")}
         for drive, spin in drives.items():
-            with self.subTest(drive=drive), Orvanel() as app:
+            with self.subTest(drive=drive), self.program() as app:
                 # The save waits for the whole spin; the title then names its last draw.
                 saved = app.saved_after(lambda: (spin(app), app.press("s")), timeout=60)
                 number = app.number()

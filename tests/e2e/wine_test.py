@@ -282,20 +282,9 @@ class SaveTest(unittest.TestCase):
                 wait_for(app.number, "a draw after the failed save")
 
 
-class SpinTest(unittest.TestCase):
+class SpinTest(e2e.SpinTest):
 
-    def test_spin_ends_on_the_draw_shown_and_stays_responsive(self):
-        drives = {"menu": lambda app: app.choose("SPIN"), "Z key": lambda app: app.press("z")}
-        for drive, spin in drives.items():
-            with self.subTest(drive=drive), WineOrvanel() as app:
-                saved = app.saved_after(lambda: (spin(app), app.press("s")), timeout=60)
-                number = app.number()
-                self.assertIsNotNone(number, "the spin drew nothing")
-                self.assertEqual(saved, block(caption_of(number)))
-
-                after = app.draw()
-                self.assertEqual(app.saved_after(lambda: app.press("s")),
-                                 block(caption_of(after)))
+    program = WineOrvanel
 
 
 class SchemeTest(unittest.TestCase):
