@@ -507,10 +507,12 @@ class KeyboardTest(unittest.TestCase):
             assert_unchanged(before, app.label(), "idle-keys")
 
 
-class SaveTest(unittest.TestCase):
+class SaveAppendsTest(unittest.TestCase):
+
+    program = Orvanel  # the Windows build's test runs this with its own
 
     def test_saves_append_the_passage_named_in_the_title(self):
-        with Orvanel() as app:
+        with self.program() as app:
             app.click_label()
             number = wait_for(app.number, "a draw")
             expected = block(caption_of(number))
@@ -518,6 +520,9 @@ class SaveTest(unittest.TestCase):
             self.assertEqual(app.saved_after(lambda: app.press("S")), expected)
             self.assertEqual(app.saved(), 2 * expected)
             self.assertEqual(app.number(), number)
+
+
+class SaveTest(unittest.TestCase):
 
     def test_previous_brings_back_the_draw_before(self):
         drives = {

@@ -233,17 +233,12 @@ class KeyboardTest(unittest.TestCase):
             self.assertEqual(app.number(), number)
 
 
-class SaveTest(unittest.TestCase):
+class SaveAppendsTest(e2e.SaveAppendsTest):
 
-    def test_saves_append_the_passage_named_in_the_title(self):
-        with WineOrvanel() as app:
-            app.click_label()
-            number = wait_for(app.number, "a draw")
-            expected = block(caption_of(number))
-            self.assertEqual(app.saved_after(lambda: app.choose("Save")), expected)
-            self.assertEqual(app.saved_after(lambda: app.press("S")), expected)
-            self.assertEqual(app.saved(), 2 * expected)
-            self.assertEqual(app.number(), number)
+    program = WineOrvanel
+
+
+class SaveTest(unittest.TestCase):
 
     def test_previous_from_the_menu(self):
         with WineOrvanel() as app:
