@@ -5,7 +5,8 @@ The test starts a private X server (Xvfb) with the openbox window manager, runs 
 in a fresh working directory for every scenario and works it with xdotool: mouse clicks on
 the label and on the menu items at the places where they are drawn, keys sent to the window,
 the window manager's own close. It reads the window title with xdotool, the saved-passages
-file byte for byte, and the colours from screenshots, which it keeps for a person to look at.
+file byte for byte, and the colours from screenshots, which it keeps for a person to look at;
+it hears the beep as the X server's bell.
 
 Usage: e2e_test.py PATH/TO/orvanel [unittest options]
 Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the temp folder.
@@ -159,6 +160,56 @@ def scheme_of(label):
     return background, foreground, count
 
 
+# --- The bell --------------------------------------------------------------------------------
+
+class Bells:
+    """Counts the bells rung on an X display. The server's keyboard extension tells of every
+    bell, a program's plain XBell too, to any client that asks: so the beep is heard by the
+    test where no sound card is."""
+
+    USE_CORE_KEYBOARD = 0x100
+    BELL_NOTIFY = 8  # the kind of keyboard event, and the bit of its mask
+    EVENT_SIZE = 192  # of Xlib's XEvent union
+    XKB_TYPE_OFFSET = 40  # of xkb_type in XkbAnyEvent, after type, serial, send_event, display, time
+
+    def __init__(self, display):
+        self.x11 = x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
+        x11.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong,
+                                        ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XPending.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display} to hear its bell")
+        opcode, self.event_base, error_base = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        major, minor = ctypes.c_int(1), ctypes.c_int(0)
+        if not x11.XkbQueryExtension(self.display, opcode, self.event_base, error_base, major,
+                                     minor):
+            raise RuntimeError(f"display {display} has no keyboard extension to hear its bell")
+        mask = 1 << self.BELL_NOTIFY
+        x11.XkbSelectEvents(self.display, self.USE_CORE_KEYBOARD, mask, mask)
+        self.rung = 0
+        self.count()  # the selection is in place once the server has answered
+
+    def count(self):
+        """The bells rung since this began, up to every request the server has taken."""
+        event = ctypes.create_string_buffer(self.EVENT_SIZE)
+        self.x11.XSync(self.display, 0)
+        while self.x11.XPending(self.display):
+            self.x11.XNextEvent(self.display, event)
+            kind, = struct.unpack_from("i", event.raw)
+            xkb_kind, = struct.unpack_from("i", event.raw, self.XKB_TYPE_OFFSET)
+            self.rung += kind == self.event_base.value and xkb_kind == self.BELL_NOTIFY
+        return self.rung
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 # --- The X session ---------------------------------------------------------------------------
 
 class Desktop:
@@ -213,8 +264,9 @@ class Desktop:
         return subprocess.Popen(args, env=self.env, cwd=cwd, preexec_fn=die_with_test)
 
     def screenshot(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                             capture_output=True, timeout=20, check=True).stdout
+        # -silent: import rings the bell as it grabs, which the program's own beeps must not meet
+        ppm = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                             env=self.env, capture_output=True, timeout=20, check=True).stdout
         return Image.from_ppm(ppm)
 
     def windows(self, *criteria):
@@ -240,7 +292,15 @@ class Desktop:
         self.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(clicks), "1")
         self.run("xdotool", "mousemove", "0", "0")
 
+    def bells(self):
+        """How many bells have rung on the screen since the first time this was asked."""
+        if not hasattr(self, "bell_count"):
+            self.bell_count = Bells(self.env["DISPLAY"])
+        return self.bell_count.count()
+
     def close(self):
+        if hasattr(self, "bell_count"):
+            self.bell_count.close()
         for process in reversed(self.processes):
             stop(process)
         shutil.rmtree(self.home, ignore_errors=True)
@@ -511,15 +571,21 @@ class SaveAppendsTest(unittest.TestCase):
 
     program = Orvanel  # the Windows build's test runs this with its own
 
-    def test_saves_append_the_passage_named_in_the_title(self):
+    def test_saves_append_the_passage_named_in_the_title_and_beep(self):
         with self.program() as app:
             app.click_label()
             number = wait_for(app.number, "a draw")
             expected = block(caption_of(number))
+            rung = DESKTOP.bells()
             self.assertEqual(app.saved_after(lambda: app.choose("Save")), expected)
+            wait_for(lambda: DESKTOP.bells() == rung + 1, "the beep of the save")
             self.assertEqual(app.saved_after(lambda: app.press("S")), expected)
+            wait_for(lambda: DESKTOP.bells() == rung + 2, "the beep of the second save")
             self.assertEqual(app.saved(), 2 * expected)
             self.assertEqual(app.number(), number)
+
+            app.draw()  # a draw is silent
+            self.assertEqual(DESKTOP.bells(), rung + 2)
 
 
 class SaveTest(unittest.TestCase):
@@ -559,12 +625,14 @@ class SaveTest(unittest.TestCase):
             with self.subTest(case=case), Orvanel() as app:
                 path = app.dir / SAVED_FILE
                 take(path)
+                rung = DESKTOP.bells()
                 app.press("s")
                 self.close_report(app, case)
                 self.assertTrue(kept(path), f"the save changed the {case} in the file's place")
 
                 app.click_label()
                 wait_for(app.number, "a draw after the failed save")
+                self.assertEqual(DESKTOP.bells(), rung, "a failed save beeped as if it was done")
 
     def test_save_cut_short_by_a_file_size_limit_is_taken_back(self):
         with Orvanel() as app:
@@ -599,15 +667,20 @@ class SpinTest(unittest.TestCase):
 
     program = Orvanel  # the Windows build's test runs this with its own
 
-    def test_spin_ends_on_the_draw_shown_and_stays_responsive(self):
+    def test_spin_ends_on_the_draw_shown_with_one_beep_and_stays_responsive(self):
         drives = {"menu": lambda app: app.choose("SPIN"), "Z key": lambda app: app.press("z")}
         for drive, spin in drives.items():
             with self.subTest(drive=drive), self.program() as app:
-                # The save waits for the whole spin; the title then names its last draw.
-                saved = app.saved_after(lambda: (spin(app), app.press("s")), timeout=60)
+                rung = DESKTOP.bells()
+                spin(app)
+                wait_for(lambda: DESKTOP.bells() == rung + 1, "the beep at the end of the spin",
+                         timeout=60)
+                # The beep comes after the last draw: the title names it from then on.
                 number = app.number()
                 self.assertIsNotNone(number, "the spin drew nothing")
-                self.assertEqual(saved, block(caption_of(number)))
+                self.assertEqual(app.saved_after(lambda: app.press("s")),
+                                 block(caption_of(number)))
+                self.assertEqual(app.number(), number, "the spin drew on after its beep")
 
                 after = app.draw()
                 self.assertEqual(app.saved_after(lambda: app.press("s")),
