@@ -244,7 +244,7 @@ void QtForm::ApplySize() {
 
 void QtForm::LoadAndShow() {
     Raise([](FormEvents& events) { events.Form_Load(); });
-    if (ended_) {
+    if (HasEnded()) {
         return;
     }
     // The frame is not known before the window manager has taken the window, so this places
@@ -341,25 +341,7 @@ float QtForm::ScaleHeight() const {
     return ToTwips(heightPx_ - menuHeight_);
 }
 
-void QtForm::Unload() {
-    if (unloading_ || ended_) {
-        return;
-    }
-    unloading_ = true;
-    int16_t cancel = 0;
-    Raise([&cancel](FormEvents& events) { events.Form_Unload(cancel); });
-    if (cancel != 0 && !ended_) {
-        unloading_ = false;
-        return;
-    }
-    End();  // the last form is gone, and with it the program
-}
-
-void QtForm::End() {
-    if (ended_) {
-        return;
-    }
-    ended_ = true;
+void QtForm::LeaveEventLoop() {
     hide();
     QCoreApplication::exit(0);
 }
@@ -389,7 +371,7 @@ void QtForm::keyPressEvent(QKeyEvent* event) {
 
 void QtForm::closeEvent(QCloseEvent* event) {
     Unload();
-    if (ended_) {
+    if (HasEnded()) {
         event->accept();
     } else {
         event->ignore();

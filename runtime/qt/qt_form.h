@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "runtime/form.h"
+#include "runtime/form_base.h"
 
 class QMenuBar;
 
@@ -64,14 +64,12 @@ private:
     bool pressed_ = false;
 };
 
-class QtForm final : public QWidget, public Form {
+class QtForm final : public QWidget, public FormBase {
 public:
     explicit QtForm(const FormDesign& design);
 
-    void Attach(FormEvents& events) { events_ = &events; }
     // Load, then the window centred on its screen.
     void LoadAndShow();
-    bool HasEnded() const { return ended_; }
     QMenuBar* MenuBar() const { return menuBar_; }
     QtLabel& TheLabel() { return *label_; }
 
@@ -82,20 +80,11 @@ public:
     float ScaleWidth() const override;
     float ScaleHeight() const override;
     Label& Label1() override { return *label_; }
-    void Unload() override;
-    void End() override;
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
 
-    // Hands an event to the handlers unless the program has ended.
-    template <typename Event>
-    void Raise(Event&& event) {
-        if (events_ != nullptr && !ended_) {
-            event(*events_);
-        }
-    }
-
 protected:
+    void LeaveEventLoop() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -112,7 +101,6 @@ private:
     void KeepFixedSize();
     QRect ScreenArea() const;
 
-    FormEvents* events_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QtLabel* label_ = nullptr;
     int menuHeight_ = 0;
@@ -120,8 +108,6 @@ private:
     int heightPx_ = 0;
     // The platform numbers physical keys as xkb does, the kernel's code plus 8.
     bool xkbKeycodes_ = false;
-    bool unloading_ = false;
-    bool ended_ = false;
 };
 
 }  // namespace orvanel::runtime::qt

@@ -385,7 +385,7 @@ void Win32Form::ApplyFont() {
 
 void Win32Form::LoadAndShow() {
     Raise([](FormEvents& events) { events.Form_Load(); });
-    if (ended_ || hwnd_ == nullptr) {
+    if (HasEnded() || hwnd_ == nullptr) {
         return;
     }
     Centre();
@@ -445,26 +445,8 @@ float Win32Form::ScaleHeight() const {
     return ToTwips(client.bottom);
 }
 
-void Win32Form::Unload() {
-    if (unloading_ || ended_) {
-        return;
-    }
-    unloading_ = true;
-    int16_t cancel = 0;
-    Raise([&cancel](FormEvents& events) { events.Form_Unload(cancel); });
-    if (cancel != 0 && !ended_) {
-        unloading_ = false;
-        return;
-    }
-    End();  // the last form is gone, and with it the program
-}
-
 // The window goes at once; the message loop ends when the handler that called this returns.
-void Win32Form::End() {
-    if (ended_) {
-        return;
-    }
-    ended_ = true;
+void Win32Form::LeaveEventLoop() {
     if (hwnd_ != nullptr) {
         ShowWindow(hwnd_, SW_HIDE);
     }
@@ -528,7 +510,7 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSKEYDOWN:
             if (!IsMenuAccessKey(wParam) && wParam != VK_SPACE) {
                 KeyDown(wParam);
-                if (ended_) {
+                if (HasEnded()) {
                     return 0;
                 }
             }

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/form.h"
+#include "runtime/form_base.h"
 
 namespace orvanel::runtime::win32 {
 
@@ -83,17 +83,15 @@ private:
     SIZE bufferSize_{};
 };
 
-class Win32Form final : public Form {
+class Win32Form final : public FormBase {
 public:
     explicit Win32Form(const FormDesign& design);
     ~Win32Form();
     Win32Form(const Win32Form&) = delete;
     Win32Form& operator=(const Win32Form&) = delete;
 
-    void Attach(FormEvents& events) { events_ = &events; }
     // Load, then the window centred on the work area of its screen.
     void LoadAndShow();
-    bool HasEnded() const { return ended_; }
     HWND Handle() const { return hwnd_; }
     HMENU Menu() const { return menu_; }
     HFONT Font() const { return font_; }
@@ -112,18 +110,11 @@ public:
     float ScaleWidth() const override;
     float ScaleHeight() const override;
     Label& Label1() override { return label_; }
-    void Unload() override;
-    void End() override;
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
 
-    // Hands an event to the handlers unless the program has ended.
-    template <typename Event>
-    void Raise(Event&& event) {
-        if (events_ != nullptr && !ended_) {
-            event(*events_);
-        }
-    }
+protected:
+    void LeaveEventLoop() override;
 
 private:
     static constexpr int kFirstCommand = 100;
@@ -139,7 +130,6 @@ private:
     bool IsMenuAccessKey(WPARAM virtualKey) const;
     bool IsMenuAccessChar(WPARAM character) const;
 
-    FormEvents* events_ = nullptr;
     HWND hwnd_ = nullptr;
     HMENU menu_ = nullptr;
     HFONT font_ = nullptr;
@@ -152,8 +142,6 @@ private:
     double heightTwips_ = 0;
     std::wstring accessKeys_;  // the menu bar's access letters, upper case
     Win32Label label_;
-    bool unloading_ = false;
-    bool ended_ = false;
 };
 
 }  // namespace orvanel::runtime::win32
