@@ -405,8 +405,9 @@ TEST_F(Win32FilesTest, ARealFullDiskLeavesTheFileAsItWas) {
     const std::string after = Read(saved);
     const bool newFileLeft = Exists(full + L"\\new.txt");
     ASSERT_TRUE(::SetCurrentDirectoryW(here_.c_str()));
-    EXPECT_TRUE(
-        RunUnix(L"/bin/umount", "\"" + *unixName + "\"", [&] { return totalSize() != kDiskSize; }));
+    // Lazily: wineserver may still hold the folder open for a moment after the saves.
+    EXPECT_TRUE(RunUnix(L"/bin/umount", "--lazy \"" + *unixName + "\"",
+                        [&] { return totalSize() != kDiskSize; }));
 
     for (const auto& error : errors) {
         ASSERT_TRUE(error.has_value());
