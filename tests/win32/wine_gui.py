@@ -22,11 +22,18 @@ from pathlib import Path
 
 
 def private_prefix(base, where):
-    """A copy of the prefix at base, made at where: quick, and it leaves base as it was."""
+    """A copy of the prefix at base, made at where: quick, and it leaves base as it was. The
+    users' Temp folders come empty: the tests that share base make and remove their scratch
+    files there, a small disk mounted among them, while this copies."""
     where = Path(where)
     shutil.rmtree(where, ignore_errors=True)
     where.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["cp", "-al", str(base), str(where)], check=True)
+
+    def scratch(folder, names):
+        folder = Path(folder)
+        return names if folder.name == "Temp" and folder.parent.parent.name == "users" else []
+
+    shutil.copytree(base, where, symlinks=True, copy_function=os.link, ignore=scratch)
     for registry in where.glob("*.reg"):
         registry.unlink()
         shutil.copy2(Path(base) / registry.name, registry)
