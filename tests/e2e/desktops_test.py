@@ -5,13 +5,15 @@ Weston, nested in a private Xvfb, with its Xwayland: the program starts as in a 
 session where the user has chosen no platform (WAYLAND_DISPLAY and DISPLAY set,
 QT_QPA_PLATFORM unset), so it must come up through Xwayland. It is read on the Xwayland
 display and driven with xdotool on the outer Xvfb, through Weston's window, as Weston's own
-input. mutter, GNOME's compositor, nested the same way, with the same start. Then IceWM on a
-private Xvfb. Everywhere the window must keep its size when the manager maximises it or makes
-it full screen, and its title, a draw, a save and a way out must work.
+input. mutter, GNOME's compositor, nested the same way, with the same start. Then the X11
+window managers users run, each on a private Xvfb: IceWM, xfwm4, metacity, mutter on X11 and
+openbox. Everywhere the window must keep its size when the manager maximises it or makes it
+full screen, and its title, a draw, a save and a way out must work.
 
 It uses the harness of e2e_test.py. Usage: desktops_test.py PATH/TO/orvanel [unittest options]
 """
 
+import dataclasses
 import os
 import re
 import shutil
@@ -27,8 +29,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e_test as e2e  # noqa: E402
 from e2e_test import Orvanel, block, caption_of, die_with_test, shot, stop, wait_for  # noqa: E402
 
-TOOLS = ("Xvfb", "weston", "Xwayland", "mutter", "dbus-daemon", "icewm", "wmctrl", "xdotool",
-         "xwininfo", "xprop", "xev", "stdbuf", "import")
+TOOLS = ("Xvfb", "weston", "Xwayland", "mutter", "dbus-daemon", "icewm", "xfwm4", "metacity",
+         "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import")
 WINDOW_SIZE = (667, 412)  # 10000 twips wide at 96 dpi, golden ratio with its menu bar
 WESTON_SIZE = (1024, 768)  # Weston's output, its window at the outer screen's top-left
 OUTER_SCREEN = "1280x900"  # room beside Weston's window for the pointer to leave it
@@ -82,6 +84,16 @@ def assert_size_holds(test, app, request, what):
         watch.close()
     test.assertEqual(desktop.geometry(app.window), before, f"the window moved after {what}")
     test.assertTrue(app.running())
+
+
+def start_session_bus(desktop, env):
+    """A private session bus for the desktop, its address put into env."""
+    bus = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--print-address"], env=env,
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_test)
+    desktop.processes.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    bus.stdout.close()
 
 
 # --- Weston nested in Xvfb -------------------------------------------------------------------
@@ -264,13 +276,7 @@ class MutterDesktop(e2e.Desktop):
         self.processes = []
         try:
             self.outer = self._start_server()
-            bus = subprocess.Popen(
-                ["dbus-daemon", "--session", "--nofork", "--print-address"], env=self.outer,
-                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                preexec_fn=die_with_test)
-            self.processes.append(bus)
-            self.outer["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-            bus.stdout.close()
+            start_session_bus(self, self.outer)
             log = self.home / "mutter.log"
             socket = "orvanel-e2e-mutter"
             with open(log, "wb") as output:
@@ -330,7 +336,12 @@ class MutterTest(unittest.TestCase):
                 return (abs(2 * (x - left) + inner_width + left + right - width),
                         abs(2 * (y - top) + inner_height + top + bottom - height))
 
-            wait_for(lambda: max(frame_off_centre()) <= 2, "the frame centred")
+            try:
+                wait_for(lambda: max(frame_off_centre()) <= 2, "the frame centred")
+            except AssertionError:
+                self.fail(f"the frame is {frame_off_centre()} off centre in the work area "
+                          f"{area_width} x {area_height}, {frame_extents(window)} around the "
+                          f"window at {desktop.geometry(app.window)}")
             self.assertEqual(self.desktop.geometry(app.window)[2:], WINDOW_SIZE)
             app.wait_label(lambda back, text, count: text, "the opening passage")
             shot(self.desktop.screenshot(), "mutter-opening")
@@ -345,85 +356,239 @@ class MutterTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
 
 
-# --- IceWM -----------------------------------------------------------------------------------
+# --- The X11 window managers users run -------------------------------------------------------
 
-class IceWMDesktop(e2e.Desktop):
-    """A private Xvfb with IceWM and its task bar."""
+ACTS, REFUSES = True, False  # what a manager does with a request for a larger window
 
-    def __init__(self):
+
+def manager_key(key):
+    """One of the manager's own key bindings, pressed over the window."""
+    def press(desktop, window):
+        desktop.activate(window)
+        desktop.run("xdotool", "key", key)  # to the window manager, not the window
+    return press
+
+
+def state_request(change):
+    return lambda desktop, window: desktop.run("wmctrl", "-i", "-r", str(window), "-b", change)
+
+
+REQUESTS = {
+    "maximise": state_request("add,maximized_vert,maximized_horz"),
+    "full screen": state_request("add,fullscreen"),
+    "Alt+F10 (maximise)": manager_key("alt+F10"),
+    "Alt+F11 (full screen)": manager_key("alt+F11"),
+}
+
+
+def exit_menu(app):
+    app.choose("Exit")
+
+
+def escape(app):
+    app.press("Escape", ends=True)
+
+
+def alt_f4(app):
+    manager_key("alt+F4")(e2e.DESKTOP, app.window)
+
+
+def delete_window(app):
+    """The manager's close: WM_DELETE_WINDOW, as its close button and task bar send it."""
+    e2e.DESKTOP.run("wmctrl", "-i", "-c", str(app.window))
+
+
+def close_button(inset):
+    """A click on the close button, inset pixels left of the frame's right edge, halfway down
+    the title bar."""
+    def click(app):
+        _, right, top, _ = frame_extents(app.window)
+        x, y, width, _ = e2e.DESKTOP.geometry(app.window)
+        e2e.DESKTOP.click_at(x + width + right - inset, y - top // 2)
+    return click
+
+
+@dataclasses.dataclass(frozen=True)
+class X11Manager:
+    name: str
+    command: tuple
+    way_out: object  # how the program is ended there
+    requests: dict  # by name in REQUESTS: whether the manager ACTS on it or REFUSES it itself
+
+
+X11_MANAGERS = (
+    X11Manager("IceWM", ("icewm",), exit_menu, {
+        "maximise": REFUSES, "full screen": ACTS,
+        "Alt+F10 (maximise)": REFUSES, "Alt+F11 (full screen)": ACTS}),
+    # xfwm4's compositor does not start on Xvfb: ask for none. It refuses its own full-screen
+    # key for a window of fixed size, though not a request for it.
+    X11Manager("xfwm4", ("xfwm4", "--compositor=off"), close_button(16), {
+        "maximise": REFUSES, "full screen": ACTS,
+        "Alt+F10 (maximise)": REFUSES, "Alt+F11 (full screen)": REFUSES}),
+    X11Manager("metacity", ("metacity",), escape, {
+        "maximise": REFUSES, "full screen": REFUSES, "Alt+F10 (maximise)": REFUSES}),
+    X11Manager("mutter", ("mutter", "--x11"), delete_window, {
+        "maximise": REFUSES, "full screen": REFUSES, "Alt+F10 (maximise)": REFUSES}),
+    # openbox keeps the size in full screen, as the window's hints ask, but drops the frame.
+    # It has no key of its own for either.
+    X11Manager("openbox", ("openbox", "--sm-disable"), alt_f4, {
+        "maximise": REFUSES, "full screen": ACTS}),
+)
+
+
+class X11Desktop(e2e.Desktop):
+    """A private Xvfb with one of the X11 window managers, and a session bus of its own as a
+    desktop has: without one, the program and the managers would each start one for the
+    display."""
+
+    def __init__(self, manager):
         self.screen = "1024x768"
-        self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-icewm-"))
+        self.home = Path(tempfile.mkdtemp(prefix=f"orvanel-e2e-{manager.name.lower()}-"))
         self.processes = []
         try:
             self.env = self._start_server()
+            start_session_bus(self, self.env)
             self.processes.append(subprocess.Popen(
-                ["icewm"], env=self.env, preexec_fn=die_with_test,
+                manager.command, env=self.env, preexec_fn=die_with_test,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                     "IceWM to manage the screen")
+            # The work area last: the program centres itself in it as it starts.
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+                     and "=" in self.run("xprop", "-root", "_NET_WORKAREA"),
+                     f"{manager.name} to manage the screen", timeout=30)
         except BaseException:
             self.close()
             raise
 
 
-def net_wm_state(app):
-    return e2e.DESKTOP.run("xprop", "-id", str(app.window), "_NET_WM_STATE")
+def integers(text):
+    return [int(number) for number in re.findall(r"-?\d+", text.partition("=")[2])]
 
 
-class IceWMTest(unittest.TestCase):
+def frame_extents(window):
+    """(left, right, top, bottom) of the manager's frame around a window."""
+    return tuple(integers(e2e.DESKTOP.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")))
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = IceWMDesktop()
-        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
 
-    @classmethod
-    def tearDownClass(cls):
-        e2e.DESKTOP = cls.before
-        cls.desktop.close()
+def net_wm_state(window):
+    return e2e.DESKTOP.run("xprop", "-id", str(window), "_NET_WM_STATE")
 
-    def test_full_screen_and_maximise_leave_the_size_alone(self):
+
+def larger_state(window):
+    return re.search(r"_NET_WM_STATE_(FULLSCREEN|MAXIMIZED)", net_wm_state(window))
+
+
+def manager_caught_up(window):
+    """Returns once the manager has handled what was asked of it before: it takes requests in
+    turn, and this one, which changes nothing on the screen, it always carries out."""
+    for change, shown in (("add", True), ("remove", False)):
+        state_request(f"{change},skip_pager")(e2e.DESKTOP, window)
+        wait_for(lambda: ("SKIP_PAGER" in net_wm_state(window)) == shown,
+                 "the manager to catch up")
+
+
+def assert_place_holds(test, app, request, what, acts):
+    """Asks the manager for a larger window. Where it acts, the window must come back to its
+    size, place and state; where it refuses, nothing may change."""
+    desktop = e2e.DESKTOP
+    before = desktop.geometry(app.window)
+    watch = SizeWatch(desktop, app.window)
+    try:
+        request(desktop, app.window)
+        if acts:
+            wait_for(watch.sizes, f"the manager to act on {what}")
+
+            def back():
+                return (watch.sizes()[-1] == WINDOW_SIZE and not larger_state(app.window)
+                        and desktop.geometry(app.window) == before)
+
+            try:
+                wait_for(back, f"the window back after {what}")
+            except AssertionError:
+                raise AssertionError(
+                    f"after {what} the window is at {desktop.geometry(app.window)}, not {before}, "
+                    f"after the sizes {watch.sizes()}; {net_wm_state(app.window)}") from None
+        else:
+            manager_caught_up(app.window)
+            test.assertEqual(watch.sizes(), [], f"the manager acted on {what}")
+    finally:
+        watch.close()
+    test.assertEqual(desktop.geometry(app.window), before, f"the window moved after {what}")
+    test.assertFalse(larger_state(app.window))
+    test.assertTrue(app.running())
+
+
+class X11ManagersTest(unittest.TestCase):
+
+    def test_each_manager_leaves_the_window_as_it_is(self):
+        for manager in X11_MANAGERS:
+            with self.subTest(manager=manager.name):
+                desktop = X11Desktop(manager)
+                before, e2e.DESKTOP = e2e.DESKTOP, desktop
+                try:
+                    self.run_on(manager)
+                finally:
+                    e2e.DESKTOP = before
+                    desktop.close()
+
+    def run_on(self, manager):
+        desktop, name = e2e.DESKTOP, manager.name.lower()
         with Orvanel() as app:
             self.assertEqual(app.title(), e2e.OPENING_TITLE)
-            self.assertEqual(self.desktop.geometry(app.window)[2:], WINDOW_SIZE)
+            self.assertEqual(desktop.geometry(app.window)[2:], WINDOW_SIZE)
             window = str(app.window)
-            actions = self.desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
+            actions = desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
             self.assertNotIn("MAXIMIZE", actions)
             icons = set(re.findall(r"Icon \((\d+) x \d+\)",
-                                   self.desktop.run("xprop", "-id", window, "_NET_WM_ICON")))
+                                   desktop.run("xprop", "-id", window, "_NET_WM_ICON")))
             self.assertLessEqual({"16", "32", "48", "64", "128"}, icons)
 
+            # The frame, with its title bar, centred in the screen beside any panel.
+            left, right, top, bottom = frame_extents(window)
+            self.assertGreater(top, 0, "no title bar")
+            area_x, area_y, area_width, area_height = integers(
+                desktop.run("xprop", "-root", "_NET_WORKAREA"))[:4]
+
+            def frame_off_centre():
+                x, y, width, height = desktop.geometry(app.window)
+                return (abs(2 * (x - left - area_x) + left + width + right - area_width),
+                        abs(2 * (y - top - area_y) + top + height + bottom - area_height))
+
+            try:
+                wait_for(lambda: max(frame_off_centre()) <= 2, "the frame centred")
+            except AssertionError:
+                self.fail(f"the frame is {frame_off_centre()} off centre in the work area "
+                          f"{area_width} x {area_height}, {frame_extents(window)} around the "
+                          f"window at {desktop.geometry(app.window)}")
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(desktop.screenshot(), f"{name}-opening")
+
             number = app.draw()
-
-            def alt_f11():
-                self.desktop.activate(app.window)
-                self.desktop.run("xdotool", "key", "alt+F11")  # to the window manager
-
-            assert_size_holds(self, app, alt_f11, "Alt+F11 (full screen)")
-            self.assertNotIn("FULLSCREEN", net_wm_state(app))
-            shot(self.desktop.screenshot(), "icewm-after-full-screen")
-            assert_size_holds(self, app, lambda: self.desktop.run(
-                "wmctrl", "-i", "-r", window, "-b", "add,fullscreen"), "a full-screen request")
-            self.assertNotIn("FULLSCREEN", net_wm_state(app))
-
-            # IceWM refuses maximising a window of fixed size itself.
-            before = self.desktop.geometry(app.window)
-            self.desktop.run("wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz")
+            for what, acts in manager.requests.items():
+                assert_place_holds(self, app, REQUESTS[what], what, acts)
+            shot(desktop.screenshot(), f"{name}-after-requests")
+            self.assertEqual(app.number(), number)
             self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
-            self.assertEqual(self.desktop.geometry(app.window), before)
-            self.assertNotIn("MAXIMIZED", net_wm_state(app))
 
             # Minimising and restoring change nothing.
-            self.desktop.run("xdotool", "windowminimize", "--sync", window)
-            self.assertIn("HIDDEN", net_wm_state(app))
-            self.desktop.activate(app.window)
-            wait_for(lambda: "HIDDEN" not in net_wm_state(app), "the window restored")
-            self.assertEqual(self.desktop.geometry(app.window), before)
+            before = desktop.geometry(app.window)
+            desktop.run("xdotool", "windowminimize", "--sync", window)
+            wait_for(lambda: "HIDDEN" in net_wm_state(window), "the window minimised")
+            desktop.activate(app.window)
+            wait_for(lambda: "HIDDEN" not in net_wm_state(window), "the window restored")
+            # openbox animates the frame on its way back: wait for it to come to rest, and for
+            # openbox to have taken in the focus, as a click it gets before then is lost.
+            try:
+                wait_for(lambda: desktop.geometry(app.window) == before, "the window in place")
+            except AssertionError:
+                self.fail(f"restored to {desktop.geometry(app.window)}, not {before}")
+            manager_caught_up(window)
 
             self.assertEqual(app.saved_after(lambda: app.choose("Save")),
                              block(caption_of(number)))
-            app.choose("Exit")
+            manager.way_out(app)
             self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(os.listdir(app.dir), [e2e.SAVED_FILE])
+            self.assertEqual(app.saved(), 2 * block(caption_of(number)))
 
 
 # --- Running ---------------------------------------------------------------------------------
