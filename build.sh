@@ -47,6 +47,7 @@ test_packages=(
     weston xwayland   # a Wayland compositor nested in Xvfb, and its X server for the window
     mutter            # GNOME's compositor, nested the same way
     icewm wmctrl      # a second X11 window manager, and requests to it for full screen
+    xfwm4 metacity    # Xfce's and GNOME Flashback's X11 window managers, for the same checks
     qt6-wayland       # Qt on Wayland, as GNOME and KDE have it: the program must still use Xwayland
     xdotool           # clicks and keys as a person gives them
     x11-utils         # xwininfo, to find the window's frame
