@@ -84,6 +84,19 @@ QIcon ProgramIcon() {
 // States in which the window would take a size other than its own.
 constexpr Qt::WindowStates kLargerStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
+// Qt's own Wayland client, as against the xcb one that also serves Xwayland.
+bool NativeWayland() {
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
+// Paints the window's contents at once, so that a frame reaches the compositor now rather than
+// at the next change of the text. The window itself is hidden behind them.
+void DrawNow(QWidget& window) {
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->repaint();
+    }
+}
+
 // A plain QWidget reads to a screen reader as a "filler"; this one is the program's window, and
 // reads as one, so that its title is announced when it comes to the front.
 QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
@@ -262,20 +275,34 @@ QRect QtForm::ScreenArea() const {
 }
 
 bool QtForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        windowHandle()->removeEventFilter(this);
+    if (watched != windowHandle() || event->type() != QEvent::Expose ||
+        !windowHandle()->isExposed()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (!placed_) {
+        placed_ = true;
         // Once the window is on the screen its frame is known: place that.
         QTimer::singleShot(0, this, [this] {
             const QRect frame = frameGeometry();
             move(pos() + FramePosition(frame.size(), ScreenArea()) - frame.topLeft());
         });
     }
+    if (NativeWayland() && (windowState() & Qt::WindowFullScreen)) {
+        // Exposed again after the compositor was late with a frame: the way back goes on.
+        QTimer::singleShot(0, this, &QtForm::RefuseLargerStates);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void QtForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && NativeWayland() &&
+        !(windowState() & Qt::WindowMaximized)) {
+        // A Wayland compositor shows a state from the first frame drawn in it, and Qt draws
+        // none when the size stays the same. Never a maximised frame: it would not have the
+        // maximised size.
+        DrawNow(*this);
+    }
     if (event->type() == QEvent::WindowStateChange &&
         ((windowState() | PlatformStates()) & kLargerStates)) {
         // Once the state change is through, so that the platform sees the state it has just
@@ -291,11 +318,33 @@ Qt::WindowStates QtForm::PlatformStates() const {
 
 // The manager then gives back the window's place and size.
 void QtForm::RefuseLargerStates() {
+    if (NativeWayland()) {
+        RefuseLargerStatesOnWayland();
+        return;
+    }
     if (windowState() & kLargerStates) {
         setWindowState(windowState() & ~kLargerStates);
     } else if (PlatformStates() & kLargerStates) {
         // Minimised from a larger state: the widget is told of the minimising alone.
         windowHandle()->setWindowStates(PlatformStates() & ~kLargerStates);
+    }
+}
+
+// Weston, and the compositors built on its desktop library, take the first frame after they
+// configure a state as one in that state, and leave a request to go back unanswered until that
+// frame has come. A maximised frame must have the maximised size, or Weston ends the program;
+// a full-screen frame may be smaller than the screen. So a maximised window passes through full
+// screen on its way back, and leaves a full screen only once it has drawn a frame there. The
+// requests go to the window alone, so that the widget learns of each state from the compositor
+// and draws its frames in states the compositor has configured.
+void QtForm::RefuseLargerStatesOnWayland() {
+    if (windowState() & Qt::WindowMaximized) {
+        windowHandle()->setWindowStates(Qt::WindowFullScreen);
+    } else if ((windowState() & Qt::WindowFullScreen) && windowHandle()->isExposed()) {
+        // While the window is not exposed, Qt holds its frames back; its next exposure brings
+        // the program back here.
+        DrawNow(*this);
+        windowHandle()->setWindowStates(windowState() & ~kLargerStates);
     }
 }
 

@@ -98,6 +98,7 @@ private:
     void ApplySize();
     Qt::WindowStates PlatformStates() const;
     void RefuseLargerStates();
+    void RefuseLargerStatesOnWayland();
     void KeepFixedSize();
     QRect ScreenArea() const;
 
@@ -108,6 +109,7 @@ private:
     int heightPx_ = 0;
     // The platform numbers physical keys as xkb does, the kernel's code plus 8.
     bool xkbKeycodes_ = false;
+    bool placed_ = false;  // the frame centred, on the first exposure
 };
 
 }  // namespace orvanel::runtime::qt
