@@ -33,6 +33,13 @@ TOOLS = ("Xvfb", "weston", "Xwayland", "mutter", "dbus-daemon", "icewm", "xfwm4"
          "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import")
 WINDOW_SIZE = (667, 412)  # 10000 twips wide at 96 dpi, golden ratio with its menu bar
 WESTON_SIZE = (1024, 768)  # Weston's output, its window at the outer screen's top-left
+WESTON_PANEL = 32  # the height of Weston's panel, with its clock, along the output's top
+# The rows of Weston's output where windows are, less the pointer's resting place at the
+# bottom-right: a screenshot may come before Weston has drawn the pointer there.
+WESTON_ROWS = range(WESTON_PANEL, WESTON_SIZE[1] - 10)
+# Qt draws the title bar of a native Wayland window itself: its maximise button's centre, from
+# the frame's top-right corner.
+MAXIMISE_BUTTON = (-39, 14)
 OUTER_SCREEN = "1280x900"  # room beside Weston's window for the pointer to leave it
 
 
@@ -105,15 +112,34 @@ def changed_rows(before, after):
             if before[y * stride:(y + 1) * stride] != after.rgb[y * stride:(y + 1) * stride]]
 
 
-def changed_centre(before, after):
-    """The middle of the region where a screenshot differs from the bytes of an earlier one."""
+def changed_box(before, after, within=None):
+    """Left, top, right and bottom of the region where a screenshot differs from the bytes of
+    an earlier one, within a range of rows; None where it does not."""
     stride = after.width * 3
-    rows = changed_rows(before, after)
+    rows = [y for y in changed_rows(before, after) if within is None or y in within]
+    if not rows:
+        return None
     columns = [x for x in range(after.width)
                if any(before[y * stride + 3 * x:y * stride + 3 * x + 3]
                       != after.rgb[y * stride + 3 * x:y * stride + 3 * x + 3]
                       for y in rows[::8])]
-    return (columns[0] + columns[-1]) // 2, (rows[0] + rows[-1]) // 2
+    return columns[0], rows[0], columns[-1], rows[-1]
+
+
+def edges(image, box, corner=5):
+    """The pixels along the four sides of a box in a screenshot, less its corners: a title bar's
+    rounded ones show the desktop behind them."""
+    left, top, right, bottom = box
+    width, height = right - left + 1 - 2 * corner, bottom - top + 1 - 2 * corner
+    return tuple(image.crop(*side).rgb for side in (
+        (left + corner, top, width, 1), (left + corner, bottom, width, 1),
+        (left, top + corner, 1, height), (right, top + corner, 1, height)))
+
+
+def changed_centre(before, after):
+    """The middle of the region where a screenshot differs from the bytes of an earlier one."""
+    left, top, right, bottom = changed_box(before, after)
+    return (left + right) // 2, (top + bottom) // 2
 
 
 class WestonDesktop(e2e.Desktop):
@@ -149,6 +175,9 @@ class WestonDesktop(e2e.Desktop):
             self.close()
             raise
 
+    OUTSIDE = (str(WESTON_SIZE[0] + 100), str(WESTON_SIZE[1] + 50))
+    CORNER = (str(WESTON_SIZE[0] - 5), str(WESTON_SIZE[1] - 5))
+
     def outer_run(self, *args):
         done = subprocess.run(args, env=self.outer, capture_output=True, timeout=20)
         if done.returncode != 0:
@@ -164,10 +193,12 @@ class WestonDesktop(e2e.Desktop):
         # pointer enters its window: entering afresh puts it exactly here. It then rests in
         # Weston's corner, off the program's window: with no window manager on the outer
         # server, the keys go to the window under the pointer.
-        outside = (str(WESTON_SIZE[0] + 100), str(WESTON_SIZE[1] + 50))
-        corner = (str(WESTON_SIZE[0] - 5), str(WESTON_SIZE[1] - 5))
-        self.outer_run("xdotool", "mousemove", *outside, "mousemove", str(x), str(y),
-                       "click", "--repeat", str(clicks), "1", "mousemove", *corner)
+        self.outer_run("xdotool", "mousemove", *self.OUTSIDE, "mousemove", str(x), str(y),
+                       "click", "--repeat", str(clicks), "1", "mousemove", *self.CORNER)
+
+    def rest_pointer(self):
+        """Puts the pointer where a click leaves it, for screenshots to compare with."""
+        self.outer_run("xdotool", "mousemove", *self.OUTSIDE, "mousemove", *self.CORNER)
 
     def activate(self, window):
         # A click on the title bar, which Weston draws just above the window.
@@ -177,6 +208,19 @@ class WestonDesktop(e2e.Desktop):
 
     def key(self, *keys):
         self.outer_run("xdotool", "key", *keys)
+
+    def settled_screenshot(self):
+        """A screenshot once Weston has drawn its desktop: two alike in a row."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            image = self.screenshot()
+            same = previous is not None and image.rgb == previous.rgb
+            previous = image
+            return same and image
+
+        return wait_for(settled, "Weston's desktop drawn", timeout=30)
 
 
 class WestonOrvanel(Orvanel):
@@ -230,11 +274,25 @@ class WestonTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
 
     def test_the_users_choice_of_native_wayland_stands(self):
-        env = dict(self.desktop.env, QT_QPA_PLATFORM="wayland")
-        before = self.desktop.screenshot().rgb
-        with tempfile.TemporaryDirectory() as folder:
+        # The client's log of the protocol shows what no X tool can: Weston's configure events.
+        env = dict(self.desktop.env, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1")
+        wire = self.desktop.home / "native-wayland-protocol.log"
+        self.desktop.rest_pointer()
+        before = self.desktop.settled_screenshot().rgb
+        with tempfile.TemporaryDirectory() as folder, open(wire, "ab") as log:
             process = subprocess.Popen([e2e.BINARY], env=env, cwd=folder,
-                                       preexec_fn=die_with_test, stderr=subprocess.DEVNULL)
+                                       preexec_fn=die_with_test, stderr=log)
+
+            def running():
+                if process.poll() is not None:
+                    errors = re.findall(r".*: error \d+: .*", wire.read_text(errors="replace"))
+                    raise AssertionError(f"the program ended with status {process.returncode}: "
+                                         f"{errors[0] if errors else 'no protocol error'}")
+                return True
+
+            def larger_configures():  # those of a larger state carry a size, the others 0, 0
+                return len(re.findall(rb"xdg_toplevel@\d+\.configure\([1-9]", wire.read_bytes()))
+
             try:
                 # Taller than anything else that may change meanwhile, such as the panel's clock.
                 def window_shown():
@@ -245,11 +303,43 @@ class WestonTest(unittest.TestCase):
                 shot(shown, "weston-native")
                 self.assertEqual(self.desktop.windows("--pid", str(process.pid)), [],
                                  "the window went through Xwayland")
-
-                # A click on what appeared gives the window the keyboard, however busy Weston
-                # was when it came up; Esc then ends the program.
                 x, y = changed_centre(before, shown)
-                self.desktop.click_at(x, y)
+
+                # A click draws a passage, and with it a frame: after a change of state, the one
+                # Weston checks against that state. Once more if it drew the same passage.
+                def drawn_anew(previous):
+                    self.desktop.click_at(x, y)
+                    image = self.desktop.screenshot()
+                    return running() and image.rgb != previous.rgb and image
+
+                # The first click also gives the window the keyboard, however busy Weston was.
+                current = wait_for(lambda: drawn_anew(shown), "a first draw", timeout=20)
+                frame = changed_box(before, current, WESTON_ROWS)
+                # The window is where its frame's edges are, as no draw changes them. The desktop
+                # around it is no measure: Weston may still show the last test's window there
+                # until it next draws the whole screen.
+                frame_edges = edges(current, frame)
+                self.assertEqual(edges(shown, frame), frame_edges)
+
+                def in_place():
+                    return edges(self.desktop.screenshot(), frame) == frame_edges
+
+                def maximise_button():
+                    right, top = frame[2] + MAXIMISE_BUTTON[0], frame[1] + MAXIMISE_BUTTON[1]
+                    self.desktop.click_at(right, top)
+
+                for request, what in (
+                        (lambda: self.desktop.key("super+shift+m"), "Super+Shift+M (maximise)"),
+                        (maximise_button, "the title bar's maximise button"),
+                        (lambda: self.desktop.key("super+shift+f"), "Super+Shift+F (full screen)")):
+                    configured = larger_configures()
+                    request()
+                    wait_for(lambda: running() and larger_configures() > configured,
+                             f"Weston to act on {what}")
+                    current = wait_for(lambda: drawn_anew(current), f"a draw after {what}")
+                    wait_for(lambda: running() and in_place(),
+                             f"the window at its place and size after {what}")
+                shot(self.desktop.screenshot(), "weston-native-after-maximise")
 
                 def escape_ends_it():
                     self.desktop.key("Escape")
