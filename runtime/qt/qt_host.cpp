@@ -141,7 +141,15 @@ int QtHost::Run(FormEvents& events) {
     if (form_->HasEnded()) {
         return 0;
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        // Qt 6.4's Wayland client can hang for good as it takes its connection down, its
+        // display waiting on an event thread that waits on the compositor. Nothing is left to
+        // do by then, as every save has closed its file: so the program leaves without it.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace orvanel::runtime::qt
