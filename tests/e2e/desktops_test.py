@@ -22,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -210,7 +211,8 @@ class WestonDesktop(e2e.Desktop):
         self.outer_run("xdotool", "key", *keys)
 
     def settled_screenshot(self):
-        """A screenshot once Weston has drawn its desktop: two alike in a row."""
+        """A screenshot once Weston has drawn its desktop: its patterned background, not the
+        plain colour a busy shell shows first, and two screenshots alike in a row."""
         previous = None
 
         def settled():
@@ -218,7 +220,8 @@ class WestonDesktop(e2e.Desktop):
             image = self.screenshot()
             same = previous is not None and image.rgb == previous.rgb
             previous = image
-            return same and image
+            patterned = len(image.crop(0, WESTON_PANEL, 64, 64).colours()) > 1
+            return same and patterned and image
 
         return wait_for(settled, "Weston's desktop drawn", timeout=30)
 
@@ -333,9 +336,17 @@ class WestonTest(unittest.TestCase):
                         (maximise_button, "the title bar's maximise button"),
                         (lambda: self.desktop.key("super+shift+f"), "Super+Shift+F (full screen)")):
                     configured = larger_configures()
-                    request()
-                    wait_for(lambda: running() and larger_configures() > configured,
-                             f"Weston to act on {what}")
+
+                    def acted_on():  # asked again if a busy Weston lost the request
+                        request()
+                        deadline = time.monotonic() + 4
+                        while time.monotonic() < deadline:
+                            if running() and larger_configures() > configured:
+                                return True
+                            time.sleep(0.05)
+                        return False
+
+                    wait_for(acted_on, f"Weston to act on {what}", timeout=15)
                     current = wait_for(lambda: drawn_anew(current), f"a draw after {what}")
                     wait_for(lambda: running() and in_place(),
                              f"the window at its place and size after {what}")
@@ -657,7 +668,8 @@ class X11ManagersTest(unittest.TestCase):
                 assert_place_holds(self, app, REQUESTS[what], what, acts)
             shot(desktop.screenshot(), f"{name}-after-requests")
             self.assertEqual(app.number(), number)
-            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
+            self.assertEqual(app.saved_after(lambda: app.choose("Save")),
+                             block(caption_of(number)))
 
             # Minimising and restoring change nothing.
             before = desktop.geometry(app.window)
@@ -666,15 +678,15 @@ class X11ManagersTest(unittest.TestCase):
             desktop.activate(app.window)
             wait_for(lambda: "HIDDEN" not in net_wm_state(window), "the window restored")
             # openbox animates the frame on its way back: wait for it to come to rest, and for
-            # openbox to have taken in the focus, as a click it gets before then is lost.
+            # openbox to have taken in the focus. Even then, a click soon after is now and then
+            # lost on a busy machine (openbox takes the focus away again), so the key saves.
             try:
                 wait_for(lambda: desktop.geometry(app.window) == before, "the window in place")
             except AssertionError:
                 self.fail(f"restored to {desktop.geometry(app.window)}, not {before}")
             manager_caught_up(window)
+            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
 
-            self.assertEqual(app.saved_after(lambda: app.choose("Save")),
-                             block(caption_of(number)))
             manager.way_out(app)
             self.assertEqual(app.wait_exit(), 0)
             self.assertEqual(os.listdir(app.dir), [e2e.SAVED_FILE])
