@@ -348,19 +348,43 @@ void QtForm::RefuseLargerStatesOnWayland() {
     }
 }
 
+void QtForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    RememberNormalPlace();
+}
+
 void QtForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (event->size() != QSize(widthPx_, heightPx_)) {
         QTimer::singleShot(0, this, &QtForm::KeepFixedSize);
     }
+    RememberNormalPlace();
+}
+
+// Where the window goes back to. A manager that makes a window larger moves it too, to the
+// screen's corner, and the move comes with the larger size: so neither is remembered.
+void QtForm::RememberNormalPlace() {
+    if (size() == QSize(widthPx_, heightPx_) &&
+        !((windowState() | PlatformStates()) & kLargerStates)) {
+        normalPlace_ = geometry().topLeft();
+    }
 }
 
 // A size forced on the window without a state (Weston's X11 window manager maximises that
-// way) is put back. In a larger state the size waits for the state to go: a request made
-// then would also set the window's place to the full screen's corner.
+// way) is put back, and the place with it. In a larger state the size waits for the state to
+// go. The manager may report the larger size before the state (IceWM's full screen does, on a
+// busy machine): the request names the place as well, or the corner the manager moved the
+// window to would become its place from then on.
 void QtForm::KeepFixedSize() {
-    if (size() != QSize(widthPx_, heightPx_) && !(windowState() & kLargerStates)) {
-        resize(widthPx_, heightPx_);
+    const QSize fixed(widthPx_, heightPx_);
+    if (size() == fixed || (windowState() & kLargerStates)) {
+        return;
+    }
+    if (normalPlace_) {
+        // The inside's place: the frame's size is not known while the manager changes it.
+        setGeometry(QRect(*normalPlace_, fixed));
+    } else {
+        resize(fixed);
     }
 }
 

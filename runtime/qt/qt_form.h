@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
+
 #include "runtime/form_base.h"
 
 class QMenuBar;
@@ -87,6 +89,7 @@ protected:
     void LeaveEventLoop() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +103,7 @@ private:
     void RefuseLargerStates();
     void RefuseLargerStatesOnWayland();
     void KeepFixedSize();
+    void RememberNormalPlace();
     QRect ScreenArea() const;
 
     QMenuBar* menuBar_ = nullptr;
@@ -109,7 +113,8 @@ private:
     int heightPx_ = 0;
     // The platform numbers physical keys as xkb does, the kernel's code plus 8.
     bool xkbKeycodes_ = false;
-    bool placed_ = false;  // the frame centred, on the first exposure
+    bool placed_ = false;                // the frame centred, on the first exposure
+    std::optional<QPoint> normalPlace_;  // of the inside, at the window's own size
 };
 
 }  // namespace orvanel::runtime::qt

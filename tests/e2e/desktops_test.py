@@ -13,6 +13,7 @@ full screen, and its title, a draw, a save and a way out must work.
 It uses the harness of e2e_test.py. Usage: desktops_test.py PATH/TO/orvanel [unittest options]
 """
 
+import ctypes
 import dataclasses
 import os
 import re
@@ -691,6 +692,80 @@ class X11ManagersTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
             self.assertEqual(os.listdir(app.dir), [e2e.SAVED_FILE])
             self.assertEqual(app.saved(), 2 * block(caption_of(number)))
+
+
+# --- No window manager -----------------------------------------------------------------------
+
+def move_resize(desktop, window, x, y, width, height):
+    """Moves and resizes a window in one request, as a manager does when it maximises by size
+    alone (Weston's for X11) or reports a full screen's size before its state (IceWM, busy)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(desktop.env["DISPLAY"].encode())
+    try:
+        x11.XMoveResizeWindow(display, window, x, y, width, height)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+class BareDesktop(e2e.Desktop):
+    """A private Xvfb with no window manager: a request to the window takes effect as made."""
+
+    def __init__(self):
+        self.screen = "1024x768"
+        self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-bare-"))
+        self.processes = []
+        try:
+            self.env = self._start_server()
+        except BaseException:
+            self.close()
+            raise
+
+
+class NoManagerTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = BareDesktop()
+        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
+
+    @classmethod
+    def tearDownClass(cls):
+        e2e.DESKTOP = cls.before
+        cls.desktop.close()
+
+    def test_a_size_forced_with_a_move_gives_back_both(self):
+        with Orvanel() as app:
+            start = self.desktop.geometry(app.window)
+            self.assertEqual(start[2:], WINDOW_SIZE)
+            watch = SizeWatch(self.desktop, app.window)
+            try:
+                move_resize(self.desktop, app.window, 0, 0, 1024, 768)
+                wait_for(lambda: (1024, 768) in watch.sizes(), "the forced size")
+                wait_for(lambda: watch.sizes()[-1] == WINDOW_SIZE, "the size back")
+            finally:
+                watch.close()
+            try:
+                wait_for(lambda: self.desktop.geometry(app.window) == start, "the place back")
+            except AssertionError:
+                self.fail(f"at {self.desktop.geometry(app.window)}, not {start}")
+
+            # A move of its own is its new place.
+            move_resize(self.desktop, app.window, 40, 30, *WINDOW_SIZE)
+            wait_for(lambda: self.desktop.geometry(app.window)[:2] == (40, 30), "the move")
+            move_resize(self.desktop, app.window, 0, 0, 1024, 768)
+            wait_for(lambda: self.desktop.geometry(app.window) == (40, 30, *WINDOW_SIZE),
+                     "the size and the new place back")
+            # No manager hands out the focus: the window takes it.
+            self.desktop.run("xdotool", "windowfocus", "--sync", str(app.window))
+            self.desktop.run("xdotool", "key", "Escape")
+            self.assertEqual(app.wait_exit(), 0)
 
 
 # --- Running ---------------------------------------------------------------------------------
