@@ -29,7 +29,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e_test as e2e  # noqa: E402
-from e2e_test import Orvanel, block, caption_of, die_with_test, shot, stop, wait_for  # noqa: E402
+from e2e_test import (  # noqa: E402
+    Orvanel, block, caption_of, die_with_test, on_desktop, shot, stop, wait_for)
 
 TOOLS = ("Xvfb", "weston", "Xwayland", "mutter", "dbus-daemon", "icewm", "xfwm4", "metacity",
          "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import")
@@ -239,13 +240,7 @@ class WestonTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = WestonDesktop()
-        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
-
-    @classmethod
-    def tearDownClass(cls):
-        e2e.DESKTOP = cls.before
-        cls.desktop.close()
+        cls.desktop = cls.enterClassContext(on_desktop(WestonDesktop()))
 
     def test_runs_through_xwayland_and_keeps_its_size(self):
         with WestonOrvanel() as app:  # found on the Xwayland display: it did not go native
@@ -413,13 +408,7 @@ class MutterTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = MutterDesktop()
-        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
-
-    @classmethod
-    def tearDownClass(cls):
-        e2e.DESKTOP = cls.before
-        cls.desktop.close()
+        cls.desktop = cls.enterClassContext(on_desktop(MutterDesktop()))
 
     def test_runs_through_xwayland_centred_in_mutters_frame(self):
         with Orvanel() as app:  # found on the Xwayland display: it did not go native
@@ -624,13 +613,8 @@ class X11ManagersTest(unittest.TestCase):
     def test_each_manager_leaves_the_window_as_it_is(self):
         for manager in X11_MANAGERS:
             with self.subTest(manager=manager.name):
-                desktop = X11Desktop(manager)
-                before, e2e.DESKTOP = e2e.DESKTOP, desktop
-                try:
+                with on_desktop(X11Desktop(manager)):
                     self.run_on(manager)
-                finally:
-                    e2e.DESKTOP = before
-                    desktop.close()
 
     def run_on(self, manager):
         desktop, name = e2e.DESKTOP, manager.name.lower()
@@ -732,13 +716,7 @@ class NoManagerTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = BareDesktop()
-        cls.before, e2e.DESKTOP = e2e.DESKTOP, cls.desktop
-
-    @classmethod
-    def tearDownClass(cls):
-        e2e.DESKTOP = cls.before
-        cls.desktop.close()
+        cls.desktop = cls.enterClassContext(on_desktop(BareDesktop()))
 
     def test_a_size_forced_with_a_move_gives_back_both(self):
         with Orvanel() as app:

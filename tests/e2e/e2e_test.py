@@ -13,6 +13,7 @@ Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the
 """
 
 import collections
+import contextlib
 import ctypes
 import os
 import re
@@ -304,6 +305,18 @@ class Desktop:
         for process in reversed(self.processes):
             stop(process)
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def on_desktop(desktop):
+    """Runs the harness's programs on another X session for a while; the session ends after."""
+    global DESKTOP
+    before, DESKTOP = DESKTOP, desktop
+    try:
+        yield desktop
+    finally:
+        DESKTOP = before
+        desktop.close()
 
 
 def die_with_test():

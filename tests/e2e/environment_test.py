@@ -22,23 +22,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e_test as e2e  # noqa: E402
-from e2e_test import Orvanel, block, caption_of, shot, wait_for  # noqa: E402
+from e2e_test import Orvanel, block, caption_of, on_desktop, shot, wait_for  # noqa: E402
 
 TOOLS = ("setxkbmap",)
 LIBERATION_FONTS = Path("/usr/share/fonts/truetype/liberation")
 
 
 # --- Helpers ---------------------------------------------------------------------------------
-
-@contextlib.contextmanager
-def on_desktop(desktop):
-    """Runs the harness's Orvanel on another X session for a while."""
-    before, e2e.DESKTOP = e2e.DESKTOP, desktop
-    try:
-        yield desktop
-    finally:
-        e2e.DESKTOP = before
-
 
 @contextlib.contextmanager
 def environment(**variables):
@@ -160,22 +150,18 @@ class ScreenTest(unittest.TestCase):
             shot(e2e.DESKTOP.screenshot(), "centred")
 
     def test_frame_stays_on_a_small_screen(self):
-        small = e2e.Desktop(screen="640x480")
-        try:
-            with on_desktop(small), Orvanel() as app:
-                # Too wide: at the left edge. High enough to fit: centred down the screen.
-                left, top, width, height = wait_for(
-                    lambda: (f := frame(app)) and f[0] == 0 and f, "the frame at the left edge")
-                self.assertGreater(width, 640)
-                self.assertGreaterEqual(top, 0)
-                self.assertLessEqual(abs(2 * top + height - 480), 2, (left, top, width, height))
-                app.wait_label(lambda back, text, count: text, "the opening passage")
-                shot(small.screenshot(), "small-screen")
-                app.draw()
-                app.choose("Exit")  # the first menu item is on the screen, and works
-                self.assertEqual(app.wait_exit(), 0)
-        finally:
-            small.close()
+        with on_desktop(e2e.Desktop(screen="640x480")) as small, Orvanel() as app:
+            # Too wide: at the left edge. High enough to fit: centred down the screen.
+            left, top, width, height = wait_for(
+                lambda: (f := frame(app)) and f[0] == 0 and f, "the frame at the left edge")
+            self.assertGreater(width, 640)
+            self.assertGreaterEqual(top, 0)
+            self.assertLessEqual(abs(2 * top + height - 480), 2, (left, top, width, height))
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(small.screenshot(), "small-screen")
+            app.draw()
+            app.choose("Exit")  # the first menu item is on the screen, and works
+            self.assertEqual(app.wait_exit(), 0)
 
 
 class KeyboardLayoutTest(unittest.TestCase):
