@@ -84,11 +84,6 @@ QIcon ProgramIcon() {
 // States in which the window would take a size other than its own.
 constexpr Qt::WindowStates kLargerStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// Qt's own Wayland client, as against the xcb one that also serves Xwayland.
-bool NativeWayland() {
-    return QGuiApplication::platformName().startsWith("wayland");
-}
-
 // Paints the window's contents at once, so that a frame reaches the compositor now rather than
 // at the next change of the text. The window itself is hidden behind them.
 void DrawNow(QWidget& window) {
@@ -119,6 +114,10 @@ QFont MenuBarFont(const QFont& desktopFont) {
     font.setFamilies(kMenuFallbackFamilies);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+bool NativeWayland() {
+    return QGuiApplication::platformName().startsWith("wayland");
 }
 
 // --- QtLabel ---------------------------------------------------------------------------------
@@ -206,8 +205,7 @@ QtForm::QtForm(const FormDesign& design)
     setPalette(colors);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
-    xkbKeycodes_ = QGuiApplication::platformName() == "xcb" ||
-                   QGuiApplication::platformName().startsWith("wayland");
+    xkbKeycodes_ = QGuiApplication::platformName() == "xcb" || NativeWayland();
 
     BuildMenu(design);
     label_ = new QtLabel(*this, design);

@@ -32,6 +32,9 @@ namespace orvanel::runtime::qt {
 
 class QtForm;
 
+// Qt's own Wayland client, as against the xcb one that also serves Xwayland.
+bool NativeWayland();
+
 // Where the window's frame goes on the screen's available area: centred on each axis where it
 // fits, and otherwise at the area's start, so that the title bar's left end and the first menu
 // item stay in sight on a small screen.

@@ -142,7 +142,7 @@ int QtHost::Run(FormEvents& events) {
         return 0;
     }
     const int status = QApplication::exec();
-    if (QGuiApplication::platformName().startsWith("wayland")) {
+    if (NativeWayland()) {
         // Qt 6.4's Wayland client can hang for good as it takes its connection down, its
         // display waiting on an event thread that waits on the compositor. Nothing is left to
         // do by then, as every save has closed its file: so the program leaves without it.
