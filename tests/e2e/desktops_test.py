@@ -187,9 +187,7 @@ class WestonDesktop(e2e.Desktop):
             raise AssertionError(f"{' '.join(args)} failed: {done.stderr.decode(errors='replace')}")
 
     def screenshot(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                             env=self.outer, capture_output=True, timeout=20, check=True).stdout
-        return e2e.Image.from_ppm(ppm).crop(0, 0, *WESTON_SIZE)
+        return e2e.screenshot_of(self.outer).crop(0, 0, *WESTON_SIZE)
 
     def click_at(self, x, y, clicks=1):
         # Weston moves its pointer by the outer pointer's steps, and sets it where the outer
@@ -399,9 +397,7 @@ class MutterDesktop(e2e.Desktop):
             raise
 
     def screenshot(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                             env=self.outer, capture_output=True, timeout=20, check=True).stdout
-        return e2e.Image.from_ppm(ppm).crop(0, 0, *self.SIZE)
+        return e2e.screenshot_of(self.outer).crop(0, 0, *self.SIZE)
 
 
 class MutterTest(unittest.TestCase):

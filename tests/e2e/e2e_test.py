@@ -265,10 +265,7 @@ class Desktop:
         return subprocess.Popen(args, env=self.env, cwd=cwd, preexec_fn=die_with_test)
 
     def screenshot(self):
-        # -silent: import rings the bell as it grabs, which the program's own beeps must not meet
-        ppm = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
-                             env=self.env, capture_output=True, timeout=20, check=True).stdout
-        return Image.from_ppm(ppm)
+        return screenshot_of(self.env)
 
     def windows(self, *criteria):
         return [int(w) for w in self.run("xdotool", "search", "--onlyvisible", *criteria,
@@ -305,6 +302,14 @@ class Desktop:
         for process in reversed(self.processes):
             stop(process)
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def screenshot_of(env):
+    """The whole screen of the X display env names."""
+    # -silent: import rings the bell as it grabs, which the program's own beeps must not meet
+    ppm = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                         env=env, capture_output=True, timeout=20, check=True).stdout
+    return Image.from_ppm(ppm)
 
 
 @contextlib.contextmanager
