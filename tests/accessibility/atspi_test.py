@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """The built program as a screen reader meets it on Linux, through AT-SPI.
 
-The program runs under the end-to-end test's private Xvfb and openbox, and the test reads it
-from the session's accessibility bus as Orca does: the window named by its title, the label by
-the passage shown after each command, the menu items by their names, and the items working
-when the screen reader presses them.
+The test makes the session a screen-reader user has: a session bus of its own, its
+accessibility bus, and on that bus the screen-reader flag turned on before the program starts,
+as Orca does when it starts. Nothing forces the toolkit's accessibility on: the program must
+join the bus because a screen reader is there. The program runs under the end-to-end test's
+private Xvfb and openbox, and the test reads it from the accessibility bus as Orca does: the
+window named by its title, the label by the passage shown after each command, the menu items by
+their names, and the items working when the screen reader presses them.
 
 Usage: dbus-run-session -- /usr/bin/python3 atspi_test.py PATH/TO/orvanel
-Debian's own Python, which has Debian's pyatspi; dbus-run-session gives the test a session bus
-of its own, on which the accessibility bus starts on demand, with accessibility on.
+Debian's own Python, which has Debian's pyatspi; dbus-run-session gives the test its session
+bus, on which the accessibility bus starts on demand.
 """
 
+import os
 import sys
 import unittest
 from pathlib import Path
@@ -58,10 +62,11 @@ def press(item):
     Atspi.Action.do_action(item, 0)
 
 
-def private_accessibility_bus(runtime_dir):
-    """Has the session's accessibility bus made in the desktop's runtime folder. Otherwise it
-    takes the one path every session of the user shares, and a session running beside this
-    one, or ending while it runs, takes this test's bus from it."""
+def screen_reader_session(runtime_dir):
+    """Starts the session's accessibility bus in the desktop's runtime folder, and turns the
+    screen-reader flag on there, as a screen reader does when it starts. Made anywhere else,
+    the bus would take the one path every session of the user shares, and a session running
+    beside this one, or ending while it runs, would take this test's bus from it."""
     session = Gio.bus_get_sync(Gio.BusType.SESSION)
 
     def call(name, path, interface, method, arguments=None):
@@ -75,6 +80,11 @@ def private_accessibility_bus(runtime_dir):
     address = call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
     if f"path={runtime_dir}/" not in address:
         raise RuntimeError(f"the accessibility bus is not this session's own: {address}")
+    status = ("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties")
+    call(*status, "Set", GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
+                                                GLib.Variant("b", True))))
+    if not call(*status, "Get", GLib.Variant("(ss)", ("org.a11y.Status", "IsEnabled")))[0]:
+        raise RuntimeError("the accessibility bus did not follow the screen reader's flag")
 
 
 class ScreenReaderTest(unittest.TestCase):
@@ -132,9 +142,10 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     e2e.BINARY = str(Path(sys.argv[1]).resolve())
-    e2e.DESKTOP = e2e.Desktop()
+    # The program on the bus dbus-run-session made, where the accessibility bus is found.
+    e2e.DESKTOP = e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"])
     try:
-        private_accessibility_bus(e2e.DESKTOP.env["XDG_RUNTIME_DIR"])
+        screen_reader_session(e2e.DESKTOP.env["XDG_RUNTIME_DIR"])
         result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
     finally:
         e2e.DESKTOP.close()
