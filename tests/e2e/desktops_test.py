@@ -30,7 +30,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e_test as e2e  # noqa: E402
 from e2e_test import (  # noqa: E402
-    Orvanel, block, caption_of, die_with_test, on_desktop, shot, stop, wait_for)
+    Orvanel, block, caption_of, die_with_test, on_desktop, shot, start_session_bus, stop,
+    wait_for)
 
 TOOLS = ("Xvfb", "weston", "Xwayland", "mutter", "dbus-daemon", "icewm", "xfwm4", "metacity",
          "openbox", "wmctrl", "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import")
@@ -96,16 +97,6 @@ def assert_size_holds(test, app, request, what):
     test.assertTrue(app.running())
 
 
-def start_session_bus(desktop, env):
-    """A private session bus for the desktop, its address put into env."""
-    bus = subprocess.Popen(
-        ["dbus-daemon", "--session", "--nofork", "--print-address"], env=env,
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_test)
-    desktop.processes.append(bus)
-    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    bus.stdout.close()
-
-
 # --- Weston nested in Xvfb -------------------------------------------------------------------
 
 def changed_rows(before, after):
@@ -155,6 +146,7 @@ class WestonDesktop(e2e.Desktop):
         self.processes = []
         try:
             self.outer = self._start_server()
+            start_session_bus(self, self.outer)
             log = self.home / "weston.log"
             socket = "orvanel-e2e-wayland"
             width, height = WESTON_SIZE
@@ -703,6 +695,7 @@ class BareDesktop(e2e.Desktop):
         self.processes = []
         try:
             self.env = self._start_server()
+            start_session_bus(self, self.env)
         except BaseException:
             self.close()
             raise

@@ -30,7 +30,7 @@ import zlib
 from pathlib import Path
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
-TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import")
+TOOLS = ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import")
 
 OPENING_TITLE = " " * 29 + "Orvanel"
 DRAWN_TITLE = re.compile("Orvanel  Quo\u2020e   #([0-9]+)")
@@ -216,12 +216,18 @@ class Bells:
 class Desktop:
     """A private Xvfb with openbox, and the tools that work on it."""
 
-    def __init__(self, screen="1024x768"):
+    def __init__(self, screen="1024x768", session_bus=None):
+        """session_bus: the address of a bus this test made itself; by default the desktop
+        starts a bus of its own."""
         self.screen = screen
         self.home = Path(tempfile.mkdtemp(prefix="orvanel-e2e-home-"))
         self.processes = []
         try:
             self.env = self._start_server()
+            if session_bus:
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = session_bus
+            else:
+                start_session_bus(self, self.env)
             self.processes.append(subprocess.Popen(
                 ["openbox", "--sm-disable"], env=self.env, preexec_fn=die_with_test,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -251,7 +257,7 @@ class Desktop:
             raise RuntimeError("Xvfb failed to start")
         runtime_dir = self.home / "runtime"
         runtime_dir.mkdir(mode=0o700)
-        return dict(os.environ, DISPLAY=f":{number}", HOME=str(self.home),
+        return dict(own_world(), DISPLAY=f":{number}", HOME=str(self.home),
                     XDG_RUNTIME_DIR=str(runtime_dir), QT_QPA_PLATFORM="xcb")
 
     def run(self, *args, check=True):
@@ -302,6 +308,29 @@ class Desktop:
         for process in reversed(self.processes):
             stop(process)
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+# What a test's programs may take from the environment the test was started in: the tools'
+# path, the language, and the sanitizers' and this harness's own settings. Nothing of the
+# session the tests were started from (its buses, display, desktop, settings folders and
+# toolkit options) reaches a program under test.
+INHERITED = ("PATH", "LANG", "LANGUAGE", "TZ", "TMPDIR")
+INHERITED_PREFIXES = ("LC_", "ORVANEL_", "ASAN_", "UBSAN_", "LSAN_")
+
+
+def own_world():
+    return {name: value for name, value in os.environ.items()
+            if name in INHERITED or name.startswith(INHERITED_PREFIXES)}
+
+
+def start_session_bus(desktop, env):
+    """A private session bus for the desktop, its address put into env."""
+    bus = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--print-address"], env=env,
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_test)
+    desktop.processes.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    bus.stdout.close()
 
 
 def screenshot_of(env):

@@ -99,11 +99,12 @@ class NoDisplayTest(unittest.TestCase):
             "DISPLAY not set": (None, "orvanel: no display: DISPLAY is not set\n"),
             "no server": (display, f'orvanel: cannot open display "{display}"\n'),
         }
-        quiet = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
-                 "XDG_RUNTIME_DIR")  # without the last, Qt warns about it before it fails
         for case, (value, line) in cases.items():
-            with self.subTest(case=case), tempfile.TemporaryDirectory() as folder:
-                env = {name: text for name, text in os.environ.items() if name not in quiet}
+            with self.subTest(case=case), tempfile.TemporaryDirectory() as folder, \
+                    tempfile.TemporaryDirectory() as home:
+                # No display of any kind, and an XDG_RUNTIME_DIR, which Qt would warn about
+                # before it fails: the one line must be the program's own.
+                env = dict(e2e.own_world(), HOME=home, XDG_RUNTIME_DIR=home)
                 if value:
                     env["DISPLAY"] = value
                 done = subprocess.run([e2e.BINARY], env=env, cwd=folder, capture_output=True,
