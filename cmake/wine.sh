@@ -9,8 +9,9 @@
 #   wine.sh PREFIX WINE64 --stop              stop that wineserver
 #
 # The prefix is made once per build tree and reused; making it takes seconds, which stay out
-# of every test's time. CI runs as root with HOME perhaps unset: Wine wants one, so it gets the
-# folder the prefix is in.
+# of every test's time. Wine keeps its user's settings and desktop entries under HOME: it gets
+# the folder the prefix is in, so that a test run never reads or writes the home of the person
+# running it (and CI, as root, may have no HOME at all).
 set -eu
 prefix=$1
 wine64=$2
@@ -18,9 +19,10 @@ shift 2
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No debugger; no Mono or Gecko installers asked for while the prefix is made.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree=d;mshtml=d}"
-export HOME="${HOME:-$(dirname "$prefix")}"
+# No debugger; no Mono or Gecko installers asked for while the prefix is made; no menu entries
+# for the Linux desktop.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d}"
+export HOME="$(dirname "$prefix")"
 wineserver=$(dirname "$wine64")/wineserver64
 [ -x "$wineserver" ] || wineserver=wineserver
 export WINESERVER="$wineserver"
