@@ -98,6 +98,47 @@ configure_and_build() {
     cmake --build --preset "$preset" --parallel "$(nproc)"
 }
 
+test_linux() {
+    configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
+    ctest --preset default --parallel "$(nproc)"
+}
+
+test_windows() {
+    configure_and_build windows -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
+    ctest --preset windows --parallel "$(nproc)"
+}
+
+test_sanitizers() {
+    configure_and_build sanitize
+    ctest --preset sanitize --parallel "$(nproc)"
+}
+
+test_fuzzing() {
+    configure_and_build fuzz
+    tests/fuzz/run_fuzz.sh build-fuzz 30
+}
+
+failed_stages=()
+
+# stage NAME FUNCTION: runs one stage of the tests in a subshell that stops at its first
+# failure, and remembers the stage's name if it failed.
+stage() {
+    echo "=== $1"
+    set +e
+    (set -e; "$2")
+    local status=$?
+    set -e
+    [ "$status" -eq 0 ] || failed_stages+=("$1")
+}
+
+report_stages() {
+    if [ "${#failed_stages[@]}" -ne 0 ]; then
+        echo "=== Failed: ${failed_stages[*]}" >&2
+        exit 1
+    fi
+    echo "=== Every stage passed"
+}
+
 case "${1:-}" in
 run)
     install_packages "${build_packages[@]}"
@@ -132,14 +173,13 @@ deb)
 test)
     install_packages "${build_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" \
         "${installer_packages[@]}" "${test_packages[@]}"
-    configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
-    ctest --preset default --parallel "$(nproc)"
-    configure_and_build windows -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
-    ctest --preset windows --parallel "$(nproc)"
-    configure_and_build sanitize
-    ctest --preset sanitize --parallel "$(nproc)"
-    configure_and_build fuzz
-    tests/fuzz/run_fuzz.sh build-fuzz 30
+    # Every stage runs, whatever the one before it did: a failure on Linux must not hide the
+    # state of the Windows build.
+    stage linux test_linux
+    stage windows test_windows
+    stage sanitizers test_sanitizers
+    stage fuzzing test_fuzzing
+    report_stages
     ;;
 *)
     echo "usage: $0 run|windows|windows-packages|deb|test|bench" >&2

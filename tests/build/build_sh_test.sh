@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh for a user without root whose sudo wants a password: it must neither stop at a
 # password prompt nor fail with sudo's own words, but name the one command to run as root.
+# And build.sh test runs every stage when one fails, names the failed ones and exits non-zero.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
@@ -47,3 +48,29 @@ if grep -q 'sudo:' "$scratch/err"; then fail "sudo's own error reached the user"
 if grep -qv '^-n ' "$scratch/sudo-calls"; then fail "sudo was asked without -n"; fi
 [ ! -e "$scratch/ran" ] || fail "it went on to run $(tr '\n' ' ' <"$scratch/ran")"
 echo "build.sh names the install command when sudo needs a password"
+
+# Every package there; the Linux build and the fuzz target's configuration fail.
+cat >"$scratch/bin/dpkg-query" <<'SH'
+#!/bin/sh
+echo 'install ok installed'
+SH
+cat >"$scratch/bin/cmake" <<SH
+#!/bin/sh
+echo "cmake \$*" >>"$scratch/ran"
+case "\$*" in
+*"--preset default"*|*"--preset fuzz"*) exit 1 ;;
+esac
+SH
+printf '#!/bin/sh\necho "ctest $*" >>"%s/ran"\n' "$scratch" >"$scratch/bin/ctest"
+chmod +x "$scratch/bin/"*
+rm -f "$scratch/ran"
+status=0
+PATH="$scratch/bin:$PATH" bash "$source_dir/build.sh" test >"$scratch/out" 2>"$scratch/err" </dev/null ||
+    status=$?
+[ "$status" -eq 1 ] || fail "build.sh test exited $status with failed stages, not 1"
+grep -qx '=== Failed: linux fuzzing' "$scratch/err" || fail "the failed stages are not named"
+for preset in windows sanitize; do
+    grep -qx "ctest --preset $preset .*" "$scratch/ran" || fail "the $preset tests did not run"
+done
+if grep -q "ctest --preset default" "$scratch/ran"; then fail "Linux tests ran unbuilt"; fi
+echo "build.sh test runs every stage and names the failed ones"
