@@ -23,6 +23,9 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # for the Linux desktop.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d}"
 export HOME="$(dirname "$prefix")"
+# Wine turns a Windows file name into the Unix one in the locale's encoding: in the C locale of
+# a fresh machine no name outside ASCII could be made at all.
+export LC_ALL=C.UTF-8
 wineserver=$(dirname "$wine64")/wineserver64
 [ -x "$wineserver" ] || wineserver=wineserver
 export WINESERVER="$wineserver"
