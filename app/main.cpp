@@ -1,7 +1,14 @@
 #include "app/form1.h"
 #include "runtime/host.h"
+#if !defined(_WIN32)
+#include "runtime/posix/standard_streams.h"
+#endif
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+    // Before the toolkit, whatever streams the launcher left.
+    orvanel::runtime::posix::SettleStandardStreams();
+#endif
     const auto host = orvanel::runtime::CreateHost(argc, argv, orvanel::Form1::Design());
     orvanel::Form1 form1(host->Me(), host->Rnd(), host->Disk());
     return host->Run(form1);

@@ -382,7 +382,7 @@ class Orvanel:
 
     def __enter__(self):
         self.dir = Path(tempfile.mkdtemp(prefix="orvanel-e2e-"))
-        self.process = DESKTOP.start(BINARY, *self.args, cwd=self.dir)
+        self.process = self.start()
         try:
             self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window")[0]
             if Orvanel.menu_layout is None:
@@ -395,6 +395,10 @@ class Orvanel:
     def __exit__(self, *_):
         stop(self.process)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self):
+        """Starts the program in its folder, as the desktop's launcher does."""
+        return DESKTOP.start(BINARY, *self.args, cwd=self.dir)
 
     # What a person sees.
 

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """End-to-end test of the built orvanel program on unusual but ordinary machines.
 
-No display at all, the toolkit's own options on the command line, a screen smaller than the
-window, keyboard layouts other than the US one, and a machine whose only fonts are
-fonts-liberation's. It drives the program with the harness of e2e_test.py, on a private Xvfb
-with openbox, and a second one at 640 x 480 for the small screen.
+No display at all, the toolkit's own options on the command line, standard streams closed or a
+pipe nobody reads (as launchers, cron and scripts leave them), a screen smaller than the window,
+keyboard layouts other than the US one, and a machine whose only fonts are fonts-liberation's. It drives the program with the harness of e2e_test.py, on a
+private Xvfb with openbox, and a second one at 640 x 480 for the small screen.
 
 Usage: environment_test.py PATH/TO/orvanel [unittest options]
 """
 
 import contextlib
+import itertools
 import os
 import re
 import resource
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -83,6 +86,37 @@ def allow_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
 
+class Launched(Orvanel):
+    """The program started in env with its standard streams as a launcher may leave them: the
+    descriptors closed closed, standard error onto the descriptor stderr."""
+
+    def __init__(self, env, closed, stderr):
+        super().__init__()
+        self.env, self.closed, self.stderr = env, closed, stderr
+
+    def start(self):
+        def child():
+            e2e.die_with_test()
+            for fd in self.closed:
+                os.close(fd)
+        return subprocess.Popen([e2e.BINARY], env=self.env, cwd=self.dir, stderr=self.stderr,
+                                preexec_fn=child)
+
+    def __enter__(self):
+        try:
+            return super().__enter__()
+        except AssertionError as error:
+            status = self.status
+            how = "was still running" if status is None else \
+                f"was killed by {signal.Signals(-status).name}" if status < 0 else \
+                f"exited with status {status}"
+            raise AssertionError(f"{error}; the program {how}") from None
+
+    def __exit__(self, *_):
+        self.status = self.process.poll()  # before the harness stops it
+        super().__exit__()
+
+
 # --- Scenarios -------------------------------------------------------------------------------
 
 def setUpModule():
@@ -134,6 +168,51 @@ class CommandLineTest(unittest.TestCase):
             wait_for(lambda: frame(app)[:2] == (0, 0), "the frame at the screen's corner")
             app.press("space")
             wait_for(app.number, "a draw")
+
+
+class StandardStreamsTest(unittest.TestCase):
+
+    def test_any_standard_streams_at_start(self):
+        """Launchers leave the streams closed or as a pipe whose reader has gone, while Qt warns
+        at start of a stale session manager (as tmux and screen keep after a new login) or of
+        no runtime folder (as after su, or over ssh). A warning that cannot be written is lost,
+        and the program works as ever."""
+        streams = {  # the descriptors closed, and whether standard error is a dead pipe
+            "stderr closed": ((2,), False),
+            "stderr a dead pipe": ((), True),
+            "stdin and stdout closed": ((0, 1), False),
+            "all three closed": ((0, 1, 2), False),
+        }
+        with tempfile.TemporaryDirectory() as folder:
+            host = socket.gethostname()  # of a session manager gone, its sockets with it
+            no_session = f"local/{host}:@{folder}/ice,unix/{host}:{folder}/ice"
+            without_runtime = {name: value for name, value in e2e.DESKTOP.env.items()
+                               if name != "XDG_RUNTIME_DIR"}
+            conditions = {  # the environment, and the words of Qt's warning
+                "stale SESSION_MANAGER": (dict(e2e.DESKTOP.env, SESSION_MANAGER=no_session),
+                                          b"Session management error"),
+                # TMPDIR: Qt makes its fallback runtime folder in the test's own folder.
+                "no XDG_RUNTIME_DIR": (dict(without_runtime, TMPDIR=folder),
+                                       b"XDG_RUNTIME_DIR not set"),
+            }
+            for (condition, (env, warning)), (case, (closed, dead_pipe)) in itertools.product(
+                    conditions.items(), streams.items()):
+                with self.subTest(condition=condition, case=case), \
+                        tempfile.TemporaryFile() as log, contextlib.ExitStack() as cleanup:
+                    stderr = log.fileno()
+                    if dead_pipe:
+                        reader, stderr = os.pipe()
+                        os.close(reader)
+                        cleanup.callback(os.close, stderr)
+                    with Launched(env, closed, stderr) as app:
+                        number = app.draw()
+                        self.assertEqual(app.saved_after(lambda: app.press("s")),
+                                         block(caption_of(number)))
+                        app.press("Escape", ends=True)
+                        self.assertEqual(app.wait_exit(), 0)
+                    if 2 not in closed and not dead_pipe:  # the condition was met
+                        log.seek(0)
+                        self.assertIn(warning, log.read())
 
 
 class ScreenTest(unittest.TestCase):
