@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end test of the built orvanel program on unusual but ordinary machines.
 
-No display at all, the toolkit's own options on the command line, standard streams closed or a
-pipe nobody reads (as launchers, cron and scripts leave them), a screen smaller than the window,
-keyboard layouts other than the US one, and a machine whose only fonts are fonts-liberation's. It drives the program with the harness of e2e_test.py, on a
+No display at all, --help and --version, the toolkit's own options on the command line,
+standard streams closed or a pipe nobody reads (as launchers, cron and scripts leave them), a
+screen smaller than the window, keyboard layouts other than the US one, and a machine whose only
+fonts are fonts-liberation's. It drives the program with the harness of e2e_test.py, on a
 private Xvfb with openbox, and a second one at 640 x 480 for the small screen.
 
 Usage: environment_test.py PATH/TO/orvanel [unittest options]
@@ -29,6 +30,8 @@ from e2e_test import Orvanel, block, caption_of, on_desktop, shot, wait_for  # n
 
 TOOLS = ("setxkbmap",)
 LIBERATION_FONTS = Path("/usr/share/fonts/truetype/liberation")
+VERSION = re.search(r"project\(orvanel VERSION (\S+)",
+                    (e2e.SOURCE_DIR / "CMakeLists.txt").read_text())[1]
 
 
 # --- Helpers ---------------------------------------------------------------------------------
@@ -151,8 +154,41 @@ class NoDisplayTest(unittest.TestCase):
 
 class CommandLineTest(unittest.TestCase):
 
-    def test_toolkit_options_change_nothing(self):
-        with Orvanel("-qwindowtitle", "HACKED", "-reverse") as app:  # found by its own title
+    def test_help_and_version_answer_without_a_display(self):
+        def run(args, stdout, display=None):
+            with tempfile.TemporaryDirectory() as folder:
+                env = dict(e2e.own_world(), HOME=folder)  # no runtime folder either
+                if display:
+                    env["DISPLAY"] = display
+                done = subprocess.run([e2e.BINARY, *args], env=env, cwd=folder, stdout=stdout,
+                                      stderr=subprocess.PIPE, timeout=20)
+                self.assertEqual(os.listdir(folder), [], "the program left a file behind")
+                return done
+
+        display = e2e.DESKTOP.env["DISPLAY"]
+        cases = {  # the command line, the display, and the first line it prints
+            "--help": (["--help"], None, "Usage: orvanel [--help | --version]"),
+            "--version": (["--version"], None, f"orvanel {VERSION}"),
+            "the first of them": (["-style", "fusion", "--version", "--help"], None,
+                                  f"orvanel {VERSION}"),
+            "--help with a display": (["--help"], display, "Usage: orvanel [--help | --version]"),
+        }
+        for case, (args, display, first_line) in cases.items():
+            with self.subTest(case=case):
+                done = run(args, subprocess.PIPE, display)
+                self.assertEqual(done.stdout.decode().partition("\n")[0], first_line)
+                self.assertTrue(done.stdout.endswith(b"\n"))
+                self.assertEqual(done.stderr, b"")
+                self.assertEqual(done.returncode, 0)
+        with self.subTest(case="standard output full"), open("/dev/full", "wb") as full:
+            done = run(["--version"], full)  # no success reported for an answer lost
+            self.assertEqual(done.stderr.decode(),
+                             "orvanel: cannot write to standard output: No space left on device\n")
+            self.assertEqual(done.returncode, 1)
+
+    def test_toolkit_options_and_other_arguments_change_nothing(self):
+        with Orvanel("-qwindowtitle", "HACKED", "-reverse", "-style", "fusion", "--frobnicate",
+                     "extra") as app:  # found by its own title
             self.assertEqual(app.title(), e2e.OPENING_TITLE)
             app.wait_label(lambda back, text, count: text, "the opening passage")
             words = menu_words(app)

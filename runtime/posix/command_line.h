@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+namespace orvanel::runtime::posix {
+
+// Answers --help and --version on standard output, before the toolkit starts, so that neither
+// needs a display. Every other argument is left alone, and the window ignores it.
+//
+// Returns the exit status when the program is to end here: 0, or 1 when the answer could not be
+// written (standard output full, or a pipe nobody reads).
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
+
+}  // namespace orvanel::runtime::posix
