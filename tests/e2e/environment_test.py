@@ -91,7 +91,7 @@ def allow_core_files():
 
 class Launched(Orvanel):
     """The program started in env with its standard streams as a launcher may leave them: the
-    descriptors closed closed, standard error onto the descriptor stderr."""
+    descriptors in closed closed, and standard error on the descriptor stderr."""
 
     def __init__(self, env, closed, stderr):
         super().__init__()
