@@ -19,7 +19,7 @@
 #include <cmath>
 #include <map>
 
-#include "runtime/qt/key_codes.h"
+#include "runtime/qt/qt_keys.h"
 
 namespace orvanel::runtime::qt {
 

@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "runtime/host.h"
-#include "runtime/posix_files.h"
+#include "runtime/posix/posix_files.h"
 #include "runtime/qt/qt_form.h"
 
 namespace orvanel::runtime::qt {

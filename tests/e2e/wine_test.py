@@ -22,7 +22,7 @@ import unittest
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path[:0] = [str(HERE), str(HERE.parent / "win32")]
+sys.path[:0] = [str(HERE), str(HERE.parent / "runtime" / "win32")]
 
 import e2e_test as e2e  # noqa: E402
 from e2e_test import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PASSAGES, SAVED_FILE,  # noqa: E402

@@ -21,7 +21,8 @@ from pathlib import Path, PureWindowsPath
 
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parents[2]
-sys.path[:0] = [str(SOURCE_DIR / "tests" / "e2e"), str(SOURCE_DIR / "tests" / "win32")]
+sys.path[:0] = [str(SOURCE_DIR / "tests" / "e2e"),
+                str(SOURCE_DIR / "tests" / "runtime" / "win32")]
 
 import e2e_test as e2e  # noqa: E402
 from e2e_test import OPENING_TITLE, PASSAGES, SAVED_FILE, block, wait_for  # noqa: E402

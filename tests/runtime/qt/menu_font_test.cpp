@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "tests/widget/program.h"
+#include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 

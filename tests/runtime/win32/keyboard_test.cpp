@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "runtime/files.h"
-#include "tests/win32/program.h"
+#include "tests/runtime/win32/program.h"
 
 namespace orvanel::win32_tests {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/widget/program.h"
+#include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 

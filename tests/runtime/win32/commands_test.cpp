@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/win32/program.h"
+#include "tests/runtime/win32/program.h"
 
 namespace orvanel::win32_tests {
 namespace {

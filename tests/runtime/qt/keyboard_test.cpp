@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "runtime/qt/key_codes.h"
-#include "tests/widget/program.h"
+#include "runtime/qt/qt_keys.h"
+#include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "tests/win32/program.h"
+#include "tests/runtime/win32/program.h"
 
 namespace orvanel::win32_tests {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/palette.h"
-#include "tests/widget/program.h"
+#include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 

@@ -1,4 +1,4 @@
-#include "runtime/qt/key_codes.h"
+#include "runtime/qt/qt_keys.h"
 
 #include <QChar>
 

@@ -25,7 +25,7 @@
 #include <map>
 #include <thread>
 
-#include "runtime/posix_files.h"
+#include "runtime/posix/posix_files.h"
 
 namespace orvanel::runtime {
 namespace {

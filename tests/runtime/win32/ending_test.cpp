@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "tests/win32/program.h"
+#include "tests/runtime/win32/program.h"
 
 namespace orvanel::win32_tests {
 namespace {

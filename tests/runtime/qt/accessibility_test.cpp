@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/widget/program.h"
+#include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 

@@ -1,4 +1,4 @@
-#include "runtime/posix_files.h"
+#include "runtime/posix/posix_files.h"
 
 #include <fcntl.h>
 #include <locale.h>

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "runtime/random.h"
-#include "tests/widget/program.h"
+#include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 
