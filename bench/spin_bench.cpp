@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
             if ((run + turn) % 2 == 0) {
                 spins.push_back(TimeSpin(form1));
             } else {
-                floors.push_back(TimeFloor(host.Window().TheLabel(), captions));
+                floors.push_back(TimeFloor(host.Window().Label1(), captions));
             }
             QCoreApplication::processEvents();  // the ordinary repaint afterwards, untimed
         }

@@ -8,29 +8,25 @@
 // the window manager's and lie outside it, so the outer rectangle, not the decorated one, has
 // the golden ratio. The inner area is everything below the menu bar.
 //
-// The window keeps that size whatever the window manager offers: some offer full screen, or
-// maximise, to a window of fixed size (IceWM's Alt+F11, Weston's Super+Shift+M, mutter's
-// maximise button on Qt's own Wayland title bar). Those states are put back to the normal one,
-// and a size the manager forces on the window is put back to the fixed one. Minimised stays
-// allowed: minimising and restoring change nothing.
+// The window keeps that size whatever the window manager offers (qt_window_size.cpp). The
+// label is in qt_label.cpp, the menu bar in qt_menus.cpp, the keys in qt_keys.cpp.
 //
 // Deactivate belongs to a program with several windows of its own: this one has one, and a
 // message box is not one of them, so it is never raised; losing the focus to another
 // application is not it either. Terminate would come when the form is destroyed, which only
 // happens after End, so it is never raised.
 
-#include <QLabel>
 #include <QWidget>
 
 #include <optional>
 
 #include "runtime/form_base.h"
+#include "runtime/qt/qt_label.h"
+#include "runtime/qt/qt_menus.h"
 
 class QMenuBar;
 
 namespace orvanel::runtime::qt {
-
-class QtForm;
 
 // Qt's own Wayland client, as against the xcb one that also serves Xwayland.
 bool NativeWayland();
@@ -40,35 +36,6 @@ bool NativeWayland();
 // item stay in sight on a small screen.
 QPoint FramePosition(QSize frame, const QRect& available);
 
-// The menu bar's font: the desktop's own where it gives a proportional face, and otherwise a
-// proportional sans-serif family of the same size and weight. Without a desktop Qt asks for
-// "Sans Serif", which fontconfig may match with a monospace face.
-QFont MenuBarFont(const QFont& desktopFont);
-
-class QtLabel final : public QLabel, public Label {
-public:
-    QtLabel(QtForm& form, const FormDesign& design);
-
-    void SetWidth(int16_t twips) override;
-    void SetHeight(int16_t twips) override;
-    void SetFontSize(float points) override;
-    void SetCaption(std::u16string_view caption) override;
-    std::u16string Caption() const override;
-    void SetForeColor(Rgb color) override;
-    void SetBackColor(Rgb color) override;
-    void Refresh() override;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void SetColor(QPalette::ColorRole role, Rgb color);
-
-    QtForm& form_;
-    bool pressed_ = false;
-};
-
 class QtForm final : public QWidget, public FormBase {
 public:
     explicit QtForm(const FormDesign& design);
@@ -76,7 +43,6 @@ public:
     // Load, then the window centred on its screen.
     void LoadAndShow();
     QMenuBar* MenuBar() const { return menuBar_; }
-    QtLabel& TheLabel() { return *label_; }
 
     void SetCaption(std::u16string_view title) override;
     void SetWidth(float twips) override;
@@ -84,7 +50,7 @@ public:
     float Width() const override;
     float ScaleWidth() const override;
     float ScaleHeight() const override;
-    Label& Label1() override { return *label_; }
+    QtLabel& Label1() override { return *label_; }
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
 

@@ -1,10 +1,13 @@
 #include "runtime/qt/qt_keys.h"
 
 #include <QChar>
+#include <QKeyEvent>
 
 #include <array>
 #include <string_view>
 #include <utility>
+
+#include "runtime/qt/qt_form.h"
 
 namespace orvanel::runtime::qt {
 
@@ -116,6 +119,23 @@ int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
         shift |= 4;
     }
     return shift;
+}
+
+// --- The form's keys ------------------------------------------------------------------------
+
+void QtForm::keyPressEvent(QKeyEvent* event) {
+    const uint32_t xkbKeycode = xkbKeycodes_ ? event->nativeScanCode() : 0;
+    int16_t keyCode = KeyCode(event->key(), event->modifiers(), xkbKeycode);
+    if (keyCode == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int16_t shift = ShiftState(event->modifiers());
+    Raise([&](FormEvents& events) { events.Form_KeyDown(keyCode, shift); });
+}
+
+bool QtForm::focusNextPrevChild(bool /*next*/) {
+    return false;
 }
 
 }  // namespace orvanel::runtime::qt

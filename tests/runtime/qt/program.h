@@ -23,7 +23,7 @@ struct Program {
     Program() { host.Start(form1); }
 
     runtime::qt::QtForm& window() { return host.Window(); }
-    runtime::qt::QtLabel& label() { return host.Window().TheLabel(); }
+    runtime::qt::QtLabel& label() { return host.Window().Label1(); }
     QString title() { return window().windowTitle(); }
     QString caption() { return label().text(); }
 

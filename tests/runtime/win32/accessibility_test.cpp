@@ -86,7 +86,7 @@ TEST_F(AccessibilityTest, LongestPassageIsReadWhole) {
         longest = std::max(longest, PassageTable(number),
                            [](auto a, auto b) { return a.size() < b.size(); });
     }
-    program_->window().TheLabel().SetCaption(longest);
+    program_->window().Label1().SetCaption(longest);
     EXPECT_EQ(NameOf(*label_), longest);
 }
 

@@ -125,13 +125,13 @@ TEST_F(CommandsTest, SchemesColourTheLabel) {
     for (const Case& scheme : {Case{Form1::mnuBW, RGB(0, 0, 0), RGB(255, 255, 255)},
                                Case{Form1::mnuWB, RGB(255, 255, 255), RGB(0, 0, 0)}}) {
         program_->Command(scheme.command);
-        EXPECT_EQ(program_->window().TheLabel().ForeColor(), scheme.fore);
-        EXPECT_EQ(program_->window().TheLabel().BackColor(), scheme.back);
+        EXPECT_EQ(program_->window().Label1().ForeColor(), scheme.fore);
+        EXPECT_EQ(program_->window().Label1().BackColor(), scheme.back);
     }
     program_->Command(Form1::mnuColor);
     program_->Key('C');
     const runtime::Rgb back = runtime::QBColor(program_->state().ColorIndex);
-    EXPECT_EQ(program_->window().TheLabel().BackColor(), RGB(back.red, back.green, back.blue));
+    EXPECT_EQ(program_->window().Label1().BackColor(), RGB(back.red, back.green, back.blue));
 }
 
 // Closes the message box a command opens, once its modal loop runs, and keeps what it showed.

@@ -95,7 +95,7 @@ TEST_F(KeyboardTest, KeysReachTheHandlerAsTheyAre) {
         } else {
             EXPECT_EQ(program_->title(), kOpeningTitle);
             EXPECT_EQ(program_->caption(), OpeningCaption);
-            EXPECT_EQ(program_->window().TheLabel().BackColor(), RGB(0, 0, 0));
+            EXPECT_EQ(program_->window().Label1().BackColor(), RGB(0, 0, 0));
         }
     }
 }

@@ -81,18 +81,18 @@ TEST_F(WindowTest, LabelCoversTheClientAreaAndShowsTheOpeningCaption) {
     // What a screen reader reads is the caption itself.
     EXPECT_EQ(program_->caption(),
               u"Psalms 119:162 ->  I rejoice at thy word, as one that findeth great spoil.");
-    EXPECT_EQ(window().TheLabel().Caption(), program_->caption());
+    EXPECT_EQ(window().Label1().Caption(), program_->caption());
     EXPECT_EQ(program_->title(), kOpeningTitle);
     EXPECT_TRUE(program_->state().CurrentCaption.empty());
     EXPECT_TRUE(program_->state().PreviousCaption.empty());
-    EXPECT_EQ(window().TheLabel().ForeColor(), RGB(255, 255, 255));
-    EXPECT_EQ(window().TheLabel().BackColor(), RGB(0, 0, 0));
+    EXPECT_EQ(window().Label1().ForeColor(), RGB(255, 255, 255));
+    EXPECT_EQ(window().Label1().BackColor(), RGB(0, 0, 0));
     // The label never takes the focus: keys go to the window.
     EXPECT_NE(GetFocus(), label);
 }
 
 TEST_F(WindowTest, FontsHaveTheirSizeInPointsAtTheWindowsDpi) {
-    const LOGFONTW label = FontOf(window().TheLabel().Font());
+    const LOGFONTW label = FontOf(window().Label1().Font());
     EXPECT_EQ(std::wstring(label.lfFaceName), L"Microsoft Sans Serif");
     EXPECT_EQ(label.lfWeight, FW_BOLD);
     EXPECT_EQ(label.lfHeight, -FontPixels(26, window().Dpi()));  // 35 pixels at 96 dpi
@@ -158,7 +158,7 @@ TEST_F(WindowTest, ClickDrawsANumberedPassage) {
         EXPECT_EQ(program_->state().CurrentCaption, program_->caption());
         EXPECT_EQ(program_->state().PreviousCaption, before);
         // 20 points; the fallback keeps the 26 of the opening.
-        EXPECT_EQ(FontOf(window().TheLabel().Font()).lfHeight,
+        EXPECT_EQ(FontOf(window().Label1().Font()).lfHeight,
                   -FontPixels(number > PassageCount ? 26 : 20, window().Dpi()));
         before = program_->caption();
     }
@@ -217,7 +217,7 @@ TEST_F(WindowTest, KeepsItsSizeInTwipsOnAScreenOfAnotherDpi) {
     EXPECT_EQ(moved.top, suggested.top);
     EXPECT_NEAR(window().Width(), width, pixel());
     EXPECT_NEAR(outerHeight(), height, pixel());
-    EXPECT_EQ(FontOf(window().TheLabel().Font()).lfHeight, -FontPixels(26, after));
+    EXPECT_EQ(FontOf(window().Label1().Font()).lfHeight, -FontPixels(26, after));
     EXPECT_EQ(FontOf(window().Font()).lfHeight, -FontPixels(12, after));
 
     RECT client;

@@ -1,0 +1,38 @@
+#pragma once
+
+// The one label as a QLabel, covering the form's inner area below the menu bar. A left press
+// and release on it is a click.
+
+#include <QLabel>
+
+#include "runtime/form.h"
+
+namespace orvanel::runtime::qt {
+
+class QtForm;
+
+class QtLabel final : public QLabel, public Label {
+public:
+    QtLabel(QtForm& form, const FormDesign& design);
+
+    void SetWidth(int16_t twips) override;
+    void SetHeight(int16_t twips) override;
+    void SetFontSize(float points) override;
+    void SetCaption(std::u16string_view caption) override;
+    std::u16string Caption() const override;
+    void SetForeColor(Rgb color) override;
+    void SetBackColor(Rgb color) override;
+    void Refresh() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetColor(QPalette::ColorRole role, Rgb color);
+
+    QtForm& form_;
+    bool pressed_ = false;
+};
+
+}  // namespace orvanel::runtime::qt

@@ -1,0 +1,209 @@
+#include "runtime/win32/win32_label.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "runtime/win32/win32_form.h"
+
+namespace orvanel::runtime::win32 {
+
+namespace {
+
+constexpr wchar_t kLabelClass[] = L"OrvanelLabel";
+
+// The label class has no CS_DBLCLKS: the second press of a double click is a press like the
+// first, so a double click is two clicks and draws twice, as on Linux.
+void RegisterLabelClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW label{};
+        label.cbSize = sizeof(label);
+        label.lpfnWndProc = &Win32Label::WindowProc;
+        label.hInstance = Instance();
+        label.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        label.lpszClassName = kLabelClass;
+        RegisterClassExW(&label);
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+Win32Label::Win32Label(Win32Form& form, const FormDesign& design)
+    : form_(form),
+      family_(ToWide(design.labelFont.family)),
+      bold_(design.labelFont.bold),
+      points_(design.labelFont.points),
+      widthTwips_(design.labelWidth),
+      heightTwips_(design.labelHeight),
+      fore_(ToColorRef(design.labelForeColor)),
+      back_(ToColorRef(design.labelBackColor)) {}
+
+Win32Label::~Win32Label() {
+    if (hwnd_ != nullptr) {
+        DestroyWindow(hwnd_);
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+    if (buffer_ != nullptr) {
+        SelectObject(buffer_, bufferFirstBitmap_);
+        DeleteObject(bufferBitmap_);
+        DeleteDC(buffer_);
+    }
+}
+
+void Win32Label::Create(HWND parent) {
+    RegisterLabelClass();
+    Win32Window::Create(kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, form_.ToPixels(widthTwips_),
+                        form_.ToPixels(heightTwips_), parent, nullptr);
+    ApplyFont();
+}
+
+void Win32Label::DpiChanged(bool coverClientArea) {
+    ApplyFont();
+    if (coverClientArea) {
+        RECT client;
+        GetClientRect(GetParent(hwnd_), &client);
+        widthTwips_ = form_.ToTwips(client.right);
+        heightTwips_ = form_.ToTwips(client.bottom);
+    }
+    ApplySize();
+}
+
+void Win32Label::SetWidth(int16_t twips) {
+    widthTwips_ = twips;
+    ApplySize();
+}
+
+void Win32Label::SetHeight(int16_t twips) {
+    heightTwips_ = twips;
+    ApplySize();
+}
+
+void Win32Label::ApplySize() {
+    SetWindowPos(hwnd_, nullptr, 0, 0, form_.ToPixels(widthTwips_), form_.ToPixels(heightTwips_),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Label::SetFontSize(float points) {
+    points_ = points;
+    ApplyFont();
+}
+
+void Win32Label::ApplyFont() {
+    HFONT old = font_;
+    font_ = MakeFont(family_, points_, bold_, form_.Dpi());
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    if (old != nullptr) {
+        DeleteObject(old);
+    }
+}
+
+void Win32Label::SetCaption(std::u16string_view caption) {
+    caption_ = caption;
+    SetWindowTextW(hwnd_, reinterpret_cast<const wchar_t*>(caption_.c_str()));
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+std::u16string Win32Label::Caption() const {
+    return caption_;
+}
+
+void Win32Label::SetForeColor(Rgb color) {
+    fore_ = ToColorRef(color);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Win32Label::SetBackColor(Rgb color) {
+    back_ = ToColorRef(color);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Win32Label::Refresh() {
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // the paint fills the background itself, with no flicker between
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(font_);
+        case WM_LBUTTONDOWN:
+            pressed_ = true;
+            SetCapture(hwnd_);  // the release comes here even off the label
+            return 0;
+        case WM_LBUTTONUP: {
+            RECT client;
+            GetClientRect(hwnd_, &client);
+            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            const bool click = pressed_ && PtInRect(&client, at);
+            pressed_ = false;
+            if (GetCapture() == hwnd_) {
+                ReleaseCapture();
+            }
+            if (click) {
+                form_.Raise([](FormEvents& events) { events.Label1_Click(); });
+            }
+            return 0;
+        }
+        case WM_CAPTURECHANGED:
+            pressed_ = false;
+            return 0;
+        case WM_NCDESTROY:
+            hwnd_ = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// The caption centred line by line from the top, broken at word boundaries, cut off below.
+// Drawn off the screen first, so SPIN's thousand repaints never show a half-drawn label.
+void Win32Label::Paint() {
+    PAINTSTRUCT paint;
+    HDC screen = BeginPaint(hwnd_, &paint);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    HDC dc = Buffer(screen, {std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)});
+
+    SetDCBrushColor(dc, back_);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    HGDIOBJ oldFont = SelectObject(dc, font_);
+    SetTextColor(dc, fore_);
+    SetBkMode(dc, TRANSPARENT);
+    RECT text = client;
+    DrawTextW(dc, reinterpret_cast<const wchar_t*>(caption_.data()),
+              static_cast<int>(caption_.size()), &text,
+              DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+
+    SelectObject(dc, oldFont);
+    EndPaint(hwnd_, &paint);
+}
+
+HDC Win32Label::Buffer(HDC screen, SIZE size) {
+    if (buffer_ == nullptr) {
+        buffer_ = CreateCompatibleDC(screen);
+    }
+    if (bufferBitmap_ == nullptr || size.cx != bufferSize_.cx || size.cy != bufferSize_.cy) {
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+        HGDIOBJ previous = SelectObject(buffer_, bitmap);
+        if (bufferBitmap_ == nullptr) {
+            bufferFirstBitmap_ = previous;
+        } else {
+            DeleteObject(bufferBitmap_);
+        }
+        bufferBitmap_ = bitmap;
+        bufferSize_ = size;
+    }
+    return buffer_;
+}
+
+}  // namespace orvanel::runtime::win32

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/form.h"
+#include "runtime/win32/win32_window.h"
+
+namespace orvanel::runtime::win32 {
+
+class Win32Form;
+
+// A child window covering the form's client area. Its window text is the caption, so a screen
+// reader reads what is shown. It never takes the focus: keys go to the form.
+class Win32Label final : public Label, public Win32Window {
+public:
+    Win32Label(Win32Form& form, const FormDesign& design);
+    ~Win32Label();
+
+    void Create(HWND parent);
+    HFONT Font() const { return font_; }
+    COLORREF ForeColor() const { return fore_; }
+    COLORREF BackColor() const { return back_; }
+    // The DPI the form has now: the font and the size follow it.
+    void DpiChanged(bool coverClientArea);
+
+    void SetWidth(int16_t twips) override;
+    void SetHeight(int16_t twips) override;
+    void SetFontSize(float points) override;
+    void SetCaption(std::u16string_view caption) override;
+    std::u16string Caption() const override;
+    void SetForeColor(Rgb color) override;
+    void SetBackColor(Rgb color) override;
+    void Refresh() override;
+
+    using Win32Window::WindowProc;  // for the window class
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Paint();
+    // The off-screen picture the label is drawn into, kept from one paint to the next: SPIN
+    // paints a thousand times, and making a bitmap for each paint took as long as the drawing.
+    HDC Buffer(HDC screen, SIZE size);
+    void ApplySize();
+    void ApplyFont();
+
+    Win32Form& form_;
+    HFONT font_ = nullptr;
+    std::wstring family_;
+    bool bold_;
+    float points_;
+    double widthTwips_;
+    double heightTwips_;
+    COLORREF fore_;
+    COLORREF back_;
+    std::u16string caption_;
+    bool pressed_ = false;
+    HDC buffer_ = nullptr;
+    HBITMAP bufferBitmap_ = nullptr;
+    HGDIOBJ bufferFirstBitmap_ = nullptr;
+    SIZE bufferSize_{};
+};
+
+}  // namespace orvanel::runtime::win32

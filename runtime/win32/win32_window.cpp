@@ -1,0 +1,46 @@
+#include "runtime/win32/win32_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanel::runtime::win32 {
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+
+}  // namespace
+
+HFONT MakeFont(const std::wstring& family, float points, bool bold, UINT dpi) {
+    const int height = static_cast<int>(std::lround(points * dpi / kPointsPerInch));
+    return CreateFontW(-std::max(1, height), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       CLEARTYPE_QUALITY, VARIABLE_PITCH | FF_SWISS, family.c_str());
+}
+
+LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Win32Window* window = nullptr;
+    if (message == WM_NCCREATE) {
+        window =
+            static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    } else {
+        window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (window == nullptr) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCCREATE) {
+        window->hwnd_ = hwnd;
+    }
+    return window->HandleMessage(message, wParam, lParam);
+}
+
+void Win32Window::Create(const wchar_t* className, const wchar_t* title, DWORD style, int x, int y,
+                         int width, int height, HWND parent, HMENU menu) {
+    // The base's own pointer: the procedure reads it back as one, whatever derives from it.
+    CreateWindowExW(0, className, title, style, x, y, width, height, parent, menu, Instance(),
+                    static_cast<Win32Window*>(this));
+}
+
+}  // namespace orvanel::runtime::win32
