@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text.h"  // ToWindows1252, which Print writes in
+
 namespace orvanel::runtime {
 
 struct FileError {
@@ -48,9 +50,5 @@ private:
     std::u16string name_;
     std::string pending_;
 };
-
-// Windows-1252, the code page the saved file has always been written in; characters it lacks
-// become "?".
-std::string ToWindows1252(std::u16string_view text);
 
 }  // namespace orvanel::runtime

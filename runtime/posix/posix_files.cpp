@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "runtime/text.h"
+
 namespace orvanel::runtime {
 
 namespace {
@@ -28,86 +30,15 @@ constexpr auto kLockPoll = 10ms;
 // How often a save opens the file again when it was removed or replaced under it.
 constexpr int kOpenAttempts = 3;
 
-// --- Text ------------------------------------------------------------------------------------
-
-void AppendUtf16(std::u16string& text, char32_t c) {
-    if (c < 0x10000) {
-        text += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        text += static_cast<char16_t>(0xD800 + (c >> 10));
-        text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-}
-
-// UTF-8 as file names and messages have it here; each byte that does not belong to a valid
-// sequence becomes U+FFFD, so any bytes at all make a string.
-std::u16string FromBytes(std::string_view bytes) {
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};  // by length, no overlongs
-    std::u16string text;
-    text.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const size_t length = lead < 0x80             ? 1
-                              : (lead & 0xE0) == 0xC0 ? 2
-                              : (lead & 0xF0) == 0xE0 ? 3
-                              : (lead & 0xF8) == 0xF0 ? 4
-                                                      : 0;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = length > 0 && i + length <= bytes.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        valid = valid && c >= kSmallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        AppendUtf16(text, valid ? c : U'\uFFFD');
-        i += valid ? length : 1;
-    }
-    return text;
-}
-
-// The name as the system takes it; a surrogate without its partner becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
 // The system's words for an error, in English like the sentence they stand in, whatever the
 // user's locale: the program speaks no other language, and a translation may come in a code
 // page that is not UTF-8.
 std::u16string ReasonFor(int error) {
     static const locale_t english = ::newlocale(LC_ALL_MASK, "C", locale_t{});
     if (english == locale_t{}) {
-        return FromBytes("Error " + std::to_string(error));
+        return FromUtf8("Error " + std::to_string(error));
     }
-    return FromBytes(::strerror_l(error, english));
+    return FromUtf8(::strerror_l(error, english));
 }
 
 std::u16string NotARegularFile(mode_t mode) {
@@ -153,7 +84,7 @@ std::u16string OpenFailure(const std::string& path, int error) {
             std::string link(4096, '\0');
             const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
             link.resize(length > 0 ? static_cast<size_t>(length) : 0);
-            return u"It is a link to " + FromBytes(link) + u", which does not exist";
+            return u"It is a link to " + FromUtf8(link) + u", which does not exist";
         }
         if (S_ISLNK(there.st_mode) && ::stat(path.c_str(), &target) == 0 &&
             (S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode))) {
@@ -394,7 +325,7 @@ std::optional<FileError> PosixFiles::Append(std::u16string_view name, std::strin
         return std::nullopt;
     }
     if (path.starts_with('/')) {
-        return FileError{FromBytes(path), std::move(*reason)};
+        return FileError{FromUtf8(path), std::move(*reason)};
     }
     // The program never changes its working directory, so the one it started in is where the
     // file was to go, should that have been removed since.
@@ -406,7 +337,7 @@ std::optional<FileError> PosixFiles::Append(std::u16string_view name, std::strin
     if (!folder.empty() && !folder.ends_with('/')) {
         folder += '/';
     }
-    return FileError{FromBytes(folder + path), std::move(*reason)};
+    return FileError{FromUtf8(folder + path), std::move(*reason)};
 }
 
 }  // namespace orvanel::runtime

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "passages/passage_table.h"
+#include "runtime/text.h"
 #include "tests/fakes/rig.h"
 
 namespace orvanel {
 namespace {
 
 using fakes::Rig;
-using fakes::Utf8;
+using runtime::ToUtf8;
 
 TEST(Form1DesignTest, StartsWithTheTitleWordAfter29Spaces) {
     EXPECT_EQ(Form1::Design().caption, std::u16string(29, u' ') + u"Orvanel");
@@ -31,7 +32,7 @@ TEST(LoadTest, StartsInWhiteOnBlackWithTheOpeningCaption) {
                                   "Label1.Width=10000",
                                   "Label1.Height=5880",
                                   "Label1.FontSize=26",
-                                  "Label1.Caption=" + Utf8(OpeningCaption),
+                                  "Label1.Caption=" + ToUtf8(OpeningCaption),
                               }));
     EXPECT_EQ(rig.random.randomizeCalls, 1);
     EXPECT_TRUE(rig.random.arguments.empty());

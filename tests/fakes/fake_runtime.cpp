@@ -3,24 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace orvanel::fakes {
+#include "runtime/text.h"
 
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (const char16_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+namespace orvanel::fakes {
 
 std::string ColorName(runtime::Rgb color) {
     char name[8];
@@ -55,7 +40,7 @@ void FakeLabel::SetFontSize(float points) {
 
 void FakeLabel::SetCaption(std::u16string_view text) {
     caption = text;
-    form_.Record("Label1.Caption=" + Utf8(text));
+    form_.Record("Label1.Caption=" + runtime::ToUtf8(text));
 }
 
 void FakeLabel::SetForeColor(runtime::Rgb color) {
@@ -69,7 +54,7 @@ void FakeLabel::SetBackColor(runtime::Rgb color) {
 }
 
 void FakeLabel::Refresh() {
-    refreshedCaptions.push_back(Utf8(caption));
+    refreshedCaptions.push_back(runtime::ToUtf8(caption));
     form_.Record("Label1.Refresh");
 }
 
@@ -79,7 +64,7 @@ void FakeForm::Record(std::string call) {
 
 void FakeForm::SetCaption(std::u16string_view text) {
     title = text;
-    Record("Caption=" + Utf8(text));
+    Record("Caption=" + runtime::ToUtf8(text));
 }
 
 void FakeForm::SetWidth(float twips) {
@@ -114,7 +99,7 @@ void FakeForm::Beep() {
 }
 
 void FakeForm::ShowError(std::u16string_view title, std::u16string_view message) {
-    Record("ShowError=" + Utf8(title) + "|" + Utf8(message));
+    Record("ShowError=" + runtime::ToUtf8(title) + "|" + runtime::ToUtf8(message));
 }
 
 void FakeRandom::ScriptDraw(float r2, float filler) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // A runtime that records what the handlers ask of it and plays back scripted random values.
-// Captions are recorded as UTF-8 so that failures print readably.
+// Captions are recorded as UTF-8 (runtime/text.h) so that failures print readably.
 
 #include <deque>
 #include <optional>
@@ -14,7 +14,6 @@
 
 namespace orvanel::fakes {
 
-std::string Utf8(std::u16string_view text);
 std::string ColorName(runtime::Rgb color);
 
 class FakeForm;

@@ -8,13 +8,14 @@
 
 #include "passages/passage_table.h"
 #include "runtime/random.h"
+#include "runtime/text.h"
 #include "tests/fakes/rig.h"
 
 namespace orvanel {
 namespace {
 
 using fakes::Rig;
-using fakes::Utf8;
+using runtime::ToUtf8;
 using testing::ElementsAre;
 
 const std::string kTitle = "Orvanel  Quo\u2020e   #";
@@ -36,8 +37,8 @@ TEST_P(DrawPassageTest, ShowsTheNumberDrawnInTheTitleAndItsPassageInTheLabel) {
     rig.form1.DrawPassage();
 
     const std::string caption = draw.number <= 320
-                                    ? Utf8(PassageTable(static_cast<int16_t>(draw.number)))
-                                    : Utf8(FallbackCaption);
+                                    ? ToUtf8(PassageTable(static_cast<int16_t>(draw.number)))
+                                    : ToUtf8(FallbackCaption);
     std::vector<std::string> expected = {"Caption=" + kTitle + std::to_string(draw.number),
                                          "Label1.FontSize=20"};
     if (draw.fontSize == 26) {

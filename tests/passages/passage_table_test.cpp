@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "runtime/text.h"
 #include "tests/fakes/fake_runtime.h"
 
 namespace orvanel {
 namespace {
 
-using fakes::Utf8;
+using runtime::ToUtf8;
 
 constexpr std::u16string_view kArrow = u" -> ";
 
@@ -104,7 +105,7 @@ TEST(PassageTableTest, EntriesStartWithTheirReferences) {
         {320, u"Proverbs 31:30 -> "},
     };
     for (const auto& [n, reference] : references) {
-        EXPECT_TRUE(Entry(n).starts_with(reference)) << n << ": " << Utf8(Entry(n));
+        EXPECT_TRUE(Entry(n).starts_with(reference)) << n << ": " << ToUtf8(Entry(n));
     }
 }
 
@@ -119,7 +120,7 @@ TEST(PassageTableTest, BooksComeInFourRunsWhoseChaptersNeverFall) {
         for (int n = run.first; n <= run.last; ++n) {
             const std::u16string_view caption = Entry(n);
             ASSERT_TRUE(caption.starts_with(run.book)) << n;
-            const std::string rest = Utf8(caption.substr(run.book.size() + 1));
+            const std::string rest = ToUtf8(caption.substr(run.book.size() + 1));
             const int thisChapter = std::stoi(rest);
             EXPECT_GE(thisChapter, chapter) << n;
             chapter = thisChapter;
@@ -150,7 +151,7 @@ TEST(PassageTableTest, CaptionsEndWithTheirLastVersesMark) {
         } else {
             EXPECT_TRUE(last == u'.' || last == u'!' || last == u'?' || last == u']' ||
                         last == u')')
-                << n << ": " << Utf8(Entry(n));
+                << n << ": " << ToUtf8(Entry(n));
         }
     }
 }

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "passages/passage_table.h"
+#include "runtime/text.h"
 #include "tests/fakes/rig.h"
 
 namespace orvanel {
 namespace {
 
 using fakes::Rig;
-using fakes::Utf8;
+using runtime::ToUtf8;
 
 TEST(PreviousTest, BeforeTheSecondDrawBlanksTheLabel) {
     Rig rig;
@@ -35,9 +36,9 @@ TEST(PreviousTest, BringsBackTheDrawBeforeAndChangesNothingElse) {
     rig.form1.mnuPrev_Click();
     rig.form1.mnuPrev_Click();
     EXPECT_EQ(rig.form.calls,
-              std::vector<std::string>(2, "Label1.Caption=" + Utf8(PassageTable(1))));
+              std::vector<std::string>(2, "Label1.Caption=" + ToUtf8(PassageTable(1))));
     EXPECT_EQ(rig.form.label.fontSize, 26);  // the latest draw's size stays
-    EXPECT_EQ(Utf8(rig.form.title), "Orvanel  Quo\u2020e   #321");
+    EXPECT_EQ(ToUtf8(rig.form.title), "Orvanel  Quo\u2020e   #321");
     EXPECT_EQ(rig.state().CurrentCaption, FallbackCaption);
     EXPECT_EQ(rig.state().PreviousCaption, PassageTable(1));
 
@@ -63,8 +64,8 @@ TEST(SpinTest, PaintsBeforeEachOfAThousandDrawsThenBeeps) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Beep"), 1);
     // The first paint shows what the label held when SPIN began; later ones the draw before.
     ASSERT_EQ(rig.form.label.refreshedCaptions.size(), 1000u);
-    EXPECT_EQ(rig.form.label.refreshedCaptions[0], Utf8(OpeningCaption));
-    EXPECT_EQ(rig.form.label.refreshedCaptions[1], Utf8(PassageTable(1)));
+    EXPECT_EQ(rig.form.label.refreshedCaptions[0], ToUtf8(OpeningCaption));
+    EXPECT_EQ(rig.form.label.refreshedCaptions[1], ToUtf8(PassageTable(1)));
     EXPECT_EQ(rig.state().SpinCount, 1001);
     EXPECT_EQ(rig.state().DrawCount, 1001);
     EXPECT_EQ(rig.random.arguments.size(), 2'000'000u);
@@ -80,7 +81,7 @@ TEST(SpinTest, LeavesTheLastTwoDrawsInTheHistory) {
     EXPECT_EQ(rig.state().PreviousCaption, PassageTable(162));
     EXPECT_EQ(rig.state().CurrentCaption, PassageTable(242));
     EXPECT_EQ(rig.form.label.caption, PassageTable(242));
-    EXPECT_EQ(Utf8(rig.form.title), "Orvanel  Quo\u2020e   #242");
+    EXPECT_EQ(ToUtf8(rig.form.title), "Orvanel  Quo\u2020e   #242");
 }
 
 TEST(SpinTest, InTheColourSchemeEndsWithARandomForegroundOnBlack) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "passages/passage_table.h"
+#include "runtime/text.h"
 #include "tests/fakes/rig.h"
 
 namespace orvanel {
@@ -119,7 +120,7 @@ TEST(SaveTest, ALongPathIsShownInLinesThatFitTheBox) {
         for (size_t i = 0; i + 1 < lines.size(); ++i) {
             shown += lines[i];
         }
-        const std::string whole = "Cannot write file " + fakes::Utf8(path) + ":";
+        const std::string whole = "Cannot write file " + runtime::ToUtf8(path) + ":";
         if (shortened) {
             const size_t gap = shown.find("\u2026");
             ASSERT_NE(gap, std::string::npos);
