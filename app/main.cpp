@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
     }
 #endif
     const auto host = orvanel::runtime::CreateHost(argc, argv, orvanel::Form1::Design());
-    orvanel::Form1 form1(host->Me(), host->Rnd(), host->Disk());
+    orvanel::Form1 form1(host->Me(), host->RandomSource(), host->FileSystem());
     return host->Run(form1);
 }

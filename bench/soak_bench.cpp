@@ -146,7 +146,7 @@ int SoakInWindow(int argc, char** argv) {
     using orvanel::runtime::qt::QtHost;
     QtHost host(argc, argv, orvanel::Form1::Design());
     CountingFiles files;  // not the host's disk: the soak writes no file
-    orvanel::Form1 form1(host.Me(), host.Rnd(), files);
+    orvanel::Form1 form1(host.Me(), host.RandomSource(), files);
     host.Start(form1);
     for (int wait = 0; wait < 1000; ++wait) {
         const QWindow* const window = host.Window().windowHandle();

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
 
     QtHost host(argc, argv, orvanel::Form1::Design());
-    orvanel::Form1 form1(host.Me(), host.Rnd(), host.Disk());
+    orvanel::Form1 form1(host.Me(), host.RandomSource(), host.FileSystem());
     host.Start(form1);
     if (!WaitUntilExposed(host.Window())) {
         std::fprintf(stderr, "spin_bench: the window never came on the screen\n");

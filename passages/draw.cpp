@@ -16,18 +16,18 @@ constexpr std::u16string_view kTitlePrefix = u"Orvanel  Quo\u2020e   #";
 void Form1::DrawPassage() {
     using runtime::QBColor;
 
-    // 1. A thousand passes, each handing the number of the pass before to the generator; only
-    //    the last number counts. Double precision keeps r2 just below 1 from rounding up to 323.
+    // A thousand passes, each handing the number of the pass before to the generator; only the
+    // last number counts. Double precision keeps r2 just below 1 from rounding up to 323.
     for (DrawCount = 1; DrawCount <= 1000; ++DrawCount) {
         const float r1 = Rnd(QuoteNumber);
         const float r2 = Rnd(r1);
         QuoteNumber = runtime::FloorToInt16(static_cast<double>(r2) * 322.0 + 1.0);
     }
 
-    // 2. The number goes into the title.
+    // The title names the number drawn.
     Me.SetCaption(std::u16string(kTitlePrefix) + runtime::DecimalString(QuoteNumber));
 
-    // 3. and 4. The passage; the two numbers past the table's end show the fallback, larger.
+    // The passage; the two numbers past the table's end show the fallback, larger.
     Label1.SetFontSize(20.0f);
     if (QuoteNumber >= 1 && QuoteNumber <= PassageCount) {
         Label1.SetCaption(PassageTable(QuoteNumber));
@@ -36,7 +36,7 @@ void Form1::DrawPassage() {
         Label1.SetCaption(FallbackCaption);
     }
 
-    // 5. The scheme in force, again.
+    // A new passage keeps the colour scheme in force, with a new colour under Color.
     if (ColorOn) {
         DrawColorIndex();
         Label1.SetForeColor(QBColor(ColorIndex));
@@ -51,7 +51,7 @@ void Form1::DrawPassage() {
         Label1.SetBackColor(QBColor(0));
     }
 
-    // 6. The history moves on by one.
+    // Previous shows the passage before this one.
     PreviousCaption = std::move(CurrentCaption);
     CurrentCaption = Label1.Caption();
 }

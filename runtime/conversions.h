@@ -1,7 +1,7 @@
 #pragma once
 
-// The number conversions the handlers' arithmetic relies on. A value outside the 16-bit range
-// throws std::range_error, as an overflow would end a program on the original runtime; the
+// The number conversions the handlers' arithmetic relies on, on 16-bit whole numbers. A value
+// outside that range throws std::range_error rather than wrapping round to a wrong number; the
 // handlers' own arithmetic never comes near it.
 
 #include <cstdint>

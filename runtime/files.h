@@ -1,7 +1,8 @@
 #pragma once
 
 // Sequential text files, as the saved-passages file uses them. Files is the port, so the unit
-// tests can record what would be written and make a write fail; PosixFiles is the real one.
+// tests can record what would be written and make a write fail; PosixFiles (runtime/posix/)
+// and Win32Files (runtime/win32/) are the real ones.
 
 #include <optional>
 #include <string>

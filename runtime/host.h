@@ -16,9 +16,10 @@ class Host {
 public:
     virtual ~Host() = default;
 
+    // The window, the generator the draws take their numbers from, and the files Save writes.
     virtual Form& Me() = 0;
-    virtual Random& Rnd() = 0;
-    virtual Files& Disk() = 0;
+    virtual Random& RandomSource() = 0;
+    virtual Files& FileSystem() = 0;
 
     // Raises Load, shows the window centred on the screen, then delivers events until End.
     // Returns the process's exit status.

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
 
     orvanel::runtime::win32::Win32Host host(orvanel::Form1::Design());
-    orvanel::Form1 form1(host.Me(), host.Rnd(), host.Disk());
+    orvanel::Form1 form1(host.Me(), host.RandomSource(), host.FileSystem());
     host.Start(form1);
     const orvanel::bench::BareWindow bare = orvanel::bench::ShowBareWindow();
     PlaceSideBySide(host.Window().Handle(), bare.frame);

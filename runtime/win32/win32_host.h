@@ -15,8 +15,8 @@ public:
     ~Win32Host() override;
 
     Form& Me() override { return *form_; }
-    Random& Rnd() override { return generator_; }
-    Files& Disk() override { return files_; }
+    Random& RandomSource() override { return generator_; }
+    Files& FileSystem() override { return files_; }
     int Run(FormEvents& events) override;
 
     // Attaches the handlers, raises Load and shows the window, without entering the loop.

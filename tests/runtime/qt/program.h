@@ -18,7 +18,7 @@ namespace orvanel::widget_tests {
 struct Program {
     int argc = 0;
     runtime::qt::QtHost host{argc, nullptr, Form1::Design()};
-    Form1 form1{host.Me(), host.Rnd(), host.Disk()};
+    Form1 form1{host.Me(), host.RandomSource(), host.FileSystem()};
 
     Program() { host.Start(form1); }
 

@@ -130,7 +130,7 @@ void SaveTest::appendsTheShownCaption() {
         expected = before;
     }
     // A fixed sequence, so the search for an entry with a no-break space always ends the same.
-    dynamic_cast<runtime::Generator&>(program_->host.Rnd()).Seed(20240601);
+    dynamic_cast<runtime::Generator&>(program_->host.RandomSource()).Seed(20240601);
 
     for (const QString& step : steps) {
         if (step == "S") {

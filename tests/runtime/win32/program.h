@@ -125,7 +125,7 @@ private:
 
 struct Program {
     runtime::win32::Win32Host host{Form1::Design()};
-    Form1 form1{host.Me(), host.Rnd(), host.Disk()};
+    Form1 form1{host.Me(), host.RandomSource(), host.FileSystem()};
     Recorder events{form1};
 
     explicit Program(bool cancelUnload = false) {
