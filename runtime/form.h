@@ -1,9 +1,9 @@
 #pragma once
 
-// The window as the handlers see it. The handlers in app/, passages/, display/ and save/ reach
-// the screen only through these ports; a backend (runtime/qt/ on Linux, runtime/win32/ on
-// Windows) implements them and raises the events. No toolkit type appears here, so a backend can be
-// swapped without touching any handler, and the unit tests drive the handlers through a fake.
+// The window as the handlers see it. The handlers in app/, passages/, display/ and save/ reach the
+// screen only through these ports; a backend (runtime/qt/ on Linux, runtime/win32/ on Windows)
+// implements them and raises the events. No toolkit type appears here, so a backend can be swapped
+// without touching any handler, and the unit tests drive the handlers through a fake.
 //
 // All geometry is in twips (1/1440 inch, 15 to a pixel at 96 dpi); font sizes are in points.
 
