@@ -13,24 +13,11 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr wchar_t kFormClass[] = L"OrvanelForm";
 constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-void RegisterFormClass() {
-    static const bool registered = [] {
-        WNDCLASSEXW form{};
-        form.cbSize = sizeof(form);
-        form.lpfnWndProc = &Win32Form::WindowProc;
-        form.hInstance = Instance();
-        form.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_ORVANEL),
-                                                   IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                   GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-        form.hIconSm = static_cast<HICON>(LoadImageW(
-            Instance(), MAKEINTRESOURCEW(IDI_ORVANEL), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-            GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-        form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        form.lpszClassName = kFormClass;
-        RegisterClassExW(&form);
-        return true;
-    }();
-    (void)registered;
+// The program's icon at the size the system asks for.
+HICON ProgramIcon(int widthMetric, int heightMetric) {
+    return static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_ORVANEL), IMAGE_ICON,
+                                         GetSystemMetrics(widthMetric),
+                                         GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -40,7 +27,10 @@ Win32Form::Win32Form(const FormDesign& design)
       fontPoints_(design.font.points),
       fontBold_(design.font.bold),
       label_(*this, design) {
-    RegisterFormClass();
+    [[maybe_unused]] static const bool registered =
+        (RegisterWindowClass(kFormClass, ProgramIcon(SM_CXICON, SM_CYICON),
+                             ProgramIcon(SM_CXSMICON, SM_CYSMICON)),
+         true);
     background_ = CreateSolidBrush(ToColorRef(design.backColor));
     BuildMenu(design);
     const std::wstring caption = ToWide(design.caption);

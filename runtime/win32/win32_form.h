@@ -52,8 +52,6 @@ public:
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
 
-    using Win32Window::WindowProc;  // for the window class
-
 protected:
     void LeaveEventLoop() override;
 

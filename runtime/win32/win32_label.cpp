@@ -12,22 +12,6 @@ namespace {
 
 constexpr wchar_t kLabelClass[] = L"OrvanelLabel";
 
-// The label class has no CS_DBLCLKS: the second press of a double click is a press like the
-// first, so a double click is two clicks and draws twice, as on Linux.
-void RegisterLabelClass() {
-    static const bool registered = [] {
-        WNDCLASSEXW label{};
-        label.cbSize = sizeof(label);
-        label.lpfnWndProc = &Win32Label::WindowProc;
-        label.hInstance = Instance();
-        label.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        label.lpszClassName = kLabelClass;
-        RegisterClassExW(&label);
-        return true;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 Win32Label::Win32Label(Win32Form& form, const FormDesign& design)
@@ -55,7 +39,10 @@ Win32Label::~Win32Label() {
 }
 
 void Win32Label::Create(HWND parent) {
-    RegisterLabelClass();
+    // The class has no CS_DBLCLKS: the second press of a double click is a press like the
+    // first, so a double click is two clicks and draws twice, as on Linux.
+    [[maybe_unused]] static const bool registered =
+        (RegisterWindowClass(kLabelClass, nullptr, nullptr), true);
     Win32Window::Create(kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, form_.ToPixels(widthTwips_),
                         form_.ToPixels(heightTwips_), parent, nullptr);
     ApplyFont();

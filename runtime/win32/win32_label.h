@@ -33,8 +33,6 @@ public:
     void SetBackColor(Rgb color) override;
     void Refresh() override;
 
-    using Win32Window::WindowProc;  // for the window class
-
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint();

@@ -36,6 +36,18 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
     return window->HandleMessage(message, wParam, lParam);
 }
 
+void Win32Window::RegisterWindowClass(const wchar_t* name, HICON icon, HICON smallIcon) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &Win32Window::WindowProc;
+    windowClass.hInstance = Instance();
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = smallIcon;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
 void Win32Window::Create(const wchar_t* className, const wchar_t* title, DWORD style, int x, int y,
                          int width, int height, HWND parent, HMENU menu) {
     // The base's own pointer: the procedure reads it back as one, whatever derives from it.

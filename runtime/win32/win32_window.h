@@ -46,6 +46,8 @@ protected:
     Win32Window& operator=(const Win32Window&) = delete;
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // A class of windows whose procedure is WindowProc, with the arrow cursor and the icons.
+    static void RegisterWindowClass(const wchar_t* name, HICON icon, HICON smallIcon);
     // CreateWindowExW for this object; `hwnd_` is set before the first message is handled.
     void Create(const wchar_t* className, const wchar_t* title, DWORD style, int x, int y,
                 int width, int height, HWND parent, HMENU menu);
