@@ -13,7 +13,7 @@ void FormBase::Unload() {
         unloading_ = false;
         return;
     }
-    End();  // the last form is gone, and with it the program
+    FormBase::End();  // the last form is gone, and with it the program
 }
 
 void FormBase::End() {

@@ -20,8 +20,9 @@ public:
         }
     }
 
-    void Unload() final;
-    void End() final;
+    // Overridden only by the test fake, to record the call before it takes this path.
+    void Unload() override;
+    void End() override;
 
 protected:
     ~FormBase() = default;

@@ -79,11 +79,9 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, EndTest,
 TEST(EndTest, ClosingTheWindowRaisesUnloadWhichEnds) {
     Rig rig;
     rig.Loaded();
-    rig.form.unloading = true;  // the backend has begun unloading
-    int16_t cancel = 0;
-    rig.form1.Form_Unload(cancel);
+    rig.form.CloseBox();
     EXPECT_EQ(rig.form.calls, (std::vector<std::string>{"Unload", "End"}));
-    EXPECT_EQ(cancel, 0);
+    EXPECT_TRUE(rig.form.ended);
 }
 
 TEST(MenuTest, EachItemRunsItsHandlerAndDisplayNone) {

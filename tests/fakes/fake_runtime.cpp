@@ -79,19 +79,12 @@ void FakeForm::SetHeight(float twips) {
 
 void FakeForm::Unload() {
     Record("Unload");
-    if (unloading) {
-        return;
-    }
-    unloading = true;
-    if (events_ != nullptr) {
-        int16_t cancel = 0;
-        events_->Form_Unload(cancel);
-    }
+    FormBase::Unload();
 }
 
 void FakeForm::End() {
     Record("End");
-    ended = true;
+    FormBase::End();
 }
 
 void FakeForm::Beep() {

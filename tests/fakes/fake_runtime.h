@@ -10,6 +10,7 @@
 
 #include "runtime/files.h"
 #include "runtime/form.h"
+#include "runtime/form_base.h"
 #include "runtime/random.h"
 
 namespace orvanel::fakes {
@@ -44,7 +45,8 @@ private:
     FakeForm& form_;
 };
 
-class FakeForm final : public runtime::Form {
+// The real form life (FormBase) with every call recorded.
+class FakeForm final : public runtime::FormBase {
 public:
     // The window system's own rounding of the outer width, and the frame around the inner area.
     float widthStep = 15;
@@ -57,13 +59,12 @@ public:
     std::u16string title;
     float width = 0;
     float height = 0;
-    bool unloading = false;
-    bool ended = false;
+    bool ended = false;  // the event loop left
     FakeLabel label{*this};
 
-    // Form_Unload goes to these handlers, as the runtime raises it.
-    void Attach(runtime::FormEvents& events) { events_ = &events; }
     void Record(std::string call);
+    // The close box, as a backend raises it: Unload, without a handler's call to record.
+    void CloseBox() { FormBase::Unload(); }
 
     void SetCaption(std::u16string_view text) override;
     void SetWidth(float twips) override;
@@ -77,8 +78,8 @@ public:
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
 
-private:
-    runtime::FormEvents* events_ = nullptr;
+protected:
+    void LeaveEventLoop() override { ended = true; }
 };
 
 class FakeRandom final : public runtime::Random {
