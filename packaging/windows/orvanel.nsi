@@ -1,15 +1,18 @@
 ; Orvanel's Windows installer, for one user: no administrator, 64-bit like the program.
 ;
-;   makensis -DVERSION=1.0.0 -DEXE=orvanel.exe -DICON=orvanel.ico -DOUTFILE=setup.exe orvanel.nsi
+;   makensis -DVERSION=1.0.0 -DEXE=orvanel.exe -DLICENSE=LICENSE.txt -DNOTICES=NOTICES.txt
+;       "-DPUBLISHER=Orvanel developers" "-DCOPYRIGHT=Copyright (c) 2026 Orvanel developers"
+;       -DICON=orvanel.ico -DOUTFILE=setup.exe orvanel.nsi
 ;
-; It puts the program in the user's own programs folder, a Start-menu shortcut that starts it
+; It puts the program, its licence and the notices of the code it carries from GCC and
+; mingw-w64 in the user's own programs folder, a Start-menu shortcut that starts it
 ; in the user's Documents (where Save's file lands then), and an Apps & Features entry. The
 ; uninstaller takes away those and nothing else: each file by its name, never by a pattern,
 ; so a passage file saved beside the program keeps its folder too. /S installs or uninstalls
 ; without a window.
 
-!ifndef VERSION | EXE | ICON | OUTFILE
-  !error "define VERSION, EXE, ICON and OUTFILE"
+!ifndef VERSION | EXE | LICENSE | NOTICES | PUBLISHER | COPYRIGHT | ICON | OUTFILE
+  !error "define VERSION, EXE, LICENSE, NOTICES, PUBLISHER, COPYRIGHT, ICON and OUTFILE"
 !endif
 
 Unicode true
@@ -19,7 +22,6 @@ ManifestDPIAware true
 SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanel"
-!define PUBLISHER "Seed 9f8d619b maintainers"
 
 Name "Orvanel"
 OutFile "${OUTFILE}"
@@ -37,7 +39,7 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Orvanel ${VERSION} setup"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
-VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
 Page directory
 Page instfiles
@@ -53,9 +55,19 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
+; Adds the size of one installed file, in KB rounded up, to $0.
+!macro AddSizeKB name
+  Push "$INSTDIR\${name}"
+  Call FileSizeKB
+  Pop $1
+  IntOp $0 $0 + $1
+!macroend
+
 Section
   SetOutPath "$INSTDIR"
   File "/oname=orvanel.exe" "${EXE}"
+  File "/oname=LICENSE.txt" "${LICENSE}"
+  File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; A shortcut's working folder is the output path when it is made.
@@ -73,14 +85,12 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  ; In KB, as Apps & Features shows it: the program and the uninstaller.
-  Push "$INSTDIR\orvanel.exe"
-  Call FileSizeKB
-  Pop $0
-  Push "$INSTDIR\uninstall.exe"
-  Call FileSizeKB
-  Pop $1
-  IntOp $0 $0 + $1
+  ; In KB, as Apps & Features shows it: every file installed.
+  StrCpy $0 0
+  !insertmacro AddSizeKB orvanel.exe
+  !insertmacro AddSizeKB LICENSE.txt
+  !insertmacro AddSizeKB THIRD-PARTY-NOTICES.txt
+  !insertmacro AddSizeKB uninstall.exe
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
@@ -100,6 +110,8 @@ FunctionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\Orvanel.lnk"
   Delete "$INSTDIR\orvanel.exe"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   ; Only if empty: a Zaruvurid2.txt saved beside the program keeps the folder.
   RMDir "$INSTDIR"

@@ -29,6 +29,9 @@ from e2e_test import OPENING_TITLE, PASSAGES, SAVED_FILE, block, wait_for  # noq
 from wine_gui import private_prefix, stop_wineserver  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+# What the installer puts in the program's folder.
+INSTALLED = {Path(name) for name in ("orvanel.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt",
+                                     "uninstall.exe")}
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanel"
 
 WINE64 = EXE = ZIP = INSTALLER = VERSION = None
@@ -118,18 +121,52 @@ def files_under(folder):
 
 # --- The zip ---------------------------------------------------------------------------------
 
+def crlf_text(data, name):
+    """A text file's bytes as text, after checking that every line ends in CR LF."""
+    assert b"\n" not in data.replace(b"\r\n", b""), f"{name}: a line ends without CR LF"
+    assert b"\r" not in data.replace(b"\r\n", b""), f"{name}: a CR without LF"
+    return data.decode("utf-8")
+
+
+def copyright_line():
+    """The licence's copyright line, and the holder it names: the publisher."""
+    line = re.search(r"^Copyright \(c\) [0-9, -]+ (.+)$",
+                     (SOURCE_DIR / "LICENSE").read_text(), re.M)
+    return line[0], line[1]
+
+
+def linked_libraries():
+    """The file names of the libraries and objects of GCC and mingw-w64 that the link of the
+    .exe took something from, as its map lists them."""
+    text = (Path(EXE).parent / "orvanel.map").read_text()
+    members = re.findall(r"^/\S*/([^/\s(]+\.a)\([^)]+\)$", text.split("\nDiscarded")[0], re.M)
+    objects = re.findall(r"^LOAD /\S*/([^/\s]+\.o)$", text, re.M)
+    return set(members) | set(objects)
+
+
+ALL_SYSTEM_LIBRARIES = {path.name for folder in ("/usr/x86_64-w64-mingw32/lib",
+                                                 "/usr/lib/gcc/x86_64-w64-mingw32")
+                        for path in Path(folder).rglob("*") if path.suffix in (".a", ".o")}
+
+
 class ZipTest(unittest.TestCase):
 
-    def test_holds_the_program_and_a_readme_for_notepad(self):
+    @classmethod
+    def setUpClass(cls):
         with zipfile.ZipFile(ZIP) as archive:
-            self.assertEqual(sorted(archive.namelist()), ["README.txt", "orvanel.exe"])
-            self.assertEqual(archive.read("orvanel.exe"), Path(EXE).read_bytes())
-            readme = archive.read("README.txt")
-        self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "a line ends without CR LF")
-        self.assertNotIn(b"\r", readme.replace(b"\r\n", b""))
-        text = readme.decode("ascii")
+            cls.names = sorted(archive.namelist())
+            cls.files = {name: archive.read(name) for name in cls.names}
+
+    def test_holds_the_program_its_licence_notices_and_a_readme_for_notepad(self):
+        self.assertEqual(self.names, ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
+                                      "orvanel.exe"])
+        self.assertEqual(self.files["orvanel.exe"], Path(EXE).read_bytes())
+        text = crlf_text(self.files["README.txt"], "README.txt")
+        text.encode("ascii")
         self.assertIn(f"Orvanel {VERSION}", text)
         self.assertIn(SAVED_FILE, text)
+        for name in ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt", copyright_line()[0]):
+            self.assertIn(name, text)
         # Every key of the README's table.
         readme_md = (SOURCE_DIR / "README.md").read_text(encoding="utf-8")
         table = readme_md.split("## Using it")[1].split("\n## ")[0]  # that section alone
@@ -140,6 +177,28 @@ class ZipTest(unittest.TestCase):
             self.assertRegex(text, rf"\b{re.escape(key)}\b", f"README.txt leaves out {key}")
         for access_key in ("Alt+X", "Alt+V", "Alt+S"):
             self.assertIn(access_key, text)
+
+    def test_licence_is_the_projects(self):
+        licence = crlf_text(self.files["LICENSE.txt"], "LICENSE.txt")
+        self.assertEqual(licence.replace("\r\n", "\n"), (SOURCE_DIR / "LICENSE").read_text())
+        self.assertIn("MIT License", licence)
+
+    def test_notices_name_exactly_the_linked_runtime_and_its_licences(self):
+        notices = crlf_text(self.files["THIRD-PARTY-NOTICES.txt"], "THIRD-PARTY-NOTICES.txt")
+        linked = linked_libraries()
+        # The pieces every static C++ program of this compiler carries.
+        self.assertLessEqual({"libstdc++.a", "libgcc.a", "libssp.a", "libpthread.a",
+                              "libmingw32.a", "crt2.o", "crtbegin.o"}, linked)
+        named = {name for name in ALL_SYSTEM_LIBRARIES
+                 if re.search(rf"^  {re.escape(name)} \(Debian package ", notices, re.M)}
+        self.assertEqual(named, linked)
+        # The start-up code and winpthreads by their sources, under the licences Debian gives.
+        self.assertIn("mingw-w64-crt/crt/crtexe.c", notices)
+        self.assertIn("mingw-w64-libraries/winpthreads/src/thread.c", notices)
+        for text in ("GCC RUNTIME LIBRARY EXCEPTION", "GNU GENERAL PUBLIC LICENSE",
+                     "Version 3, 29 June 2007", "2009-2016 the mingw-w64 project",
+                     "2011-2016 mingw-w64 project", "Permission is hereby granted"):
+            self.assertIn(text, notices)
 
 
 # --- The installer ---------------------------------------------------------------------------
@@ -194,17 +253,19 @@ class InstallerTest(unittest.TestCase):
         exe = str(folder_path / "orvanel.exe")
         uninstaller = str(folder_path / "uninstall.exe")
 
-        # The program and the uninstaller, and nothing else.
-        self.assertEqual(files_under(folder), {Path("orvanel.exe"), Path("uninstall.exe")})
+        # The program, its licence and notices as in the zip, the uninstaller, nothing else.
+        self.assertEqual(files_under(folder), INSTALLED)
         self.assertEqual((folder / "orvanel.exe").read_bytes(), Path(EXE).read_bytes())
+        with zipfile.ZipFile(ZIP) as archive:
+            for name in ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+                self.assertEqual((folder / name).read_bytes(), archive.read(name), name)
 
         # Apps & Features.
-        size_kb = sum(-(-(folder / name).stat().st_size // 1024)
-                      for name in ("orvanel.exe", "uninstall.exe"))
+        size_kb = sum(-(-(folder / name).stat().st_size // 1024) for name in INSTALLED)
         self.assertEqual(entry, {
             "DisplayName": "Orvanel",
             "DisplayVersion": VERSION,
-            "Publisher": entry.get("Publisher"),
+            "Publisher": copyright_line()[1],
             "DisplayIcon": f"{exe},0",
             "InstallLocation": str(folder_path),
             "UninstallString": f'"{uninstaller}"',
@@ -213,7 +274,6 @@ class InstallerTest(unittest.TestCase):
             "NoRepair": 1,
             "EstimatedSize": size_kb,
         })
-        self.assertTrue(entry["Publisher"].strip())
 
         # The Start-menu shortcut: the program, its icon, and the Documents folder to start in.
         shortcut_path = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
@@ -254,7 +314,7 @@ class InstallerTest(unittest.TestCase):
         folder = unix_path(folder_path)
         entry = self.install(f"/D={folder_path}")
         self.assertEqual(entry["InstallLocation"], str(folder_path))
-        self.assertEqual(files_under(folder), {Path("orvanel.exe"), Path("uninstall.exe")})
+        self.assertEqual(files_under(folder), INSTALLED)
         saved = block(PASSAGES[123]) * 2
         (folder / SAVED_FILE).write_bytes(saved)
 
