@@ -29,6 +29,7 @@ windows_packages=(
 )
 installer_packages=(
     nsis              # makensis, which makes the Windows installer
+    python3           # writes the zip's and the installer's third-party notices from the link map
 )
 deb_packages=(
     dpkg-dev file     # dpkg-shlibdeps, and the file type check CPack runs before it
@@ -58,6 +59,7 @@ test_packages=(
     diatheke sword-text-kjv  # the King James text the passage table is checked against
     clang-14 libclang-rt-14-dev  # the fuzz target: clang, and its libFuzzer and sanitizers
     lintian           # Debian's checks of the .deb
+    devscripts        # hardening-check, that the packaged program is built hardened
     appstream desktop-file-utils  # validators of the software centre's and the menu's entries
     man-db            # man, to render the manual page
     debootstrap       # a throwaway Debian to install the .deb into and remove it from

@@ -15,6 +15,7 @@ root it is skipped. Nothing is ever installed on the machine the test runs on.
 
 import gzip
 import os
+import re
 import shutil
 import signal
 import struct
@@ -23,6 +24,7 @@ import sys
 import tempfile
 import unittest
 from pathlib import Path
+from xml.etree import ElementTree
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 APP_ID = "org.orvanel.Orvanel"
@@ -135,12 +137,57 @@ class ContentsTest(unittest.TestCase):
         self.assertEqual(keys["Exec"], "orvanel")
         self.assertEqual(keys["Icon"], "orvanel")
 
-    def test_metainfo_validates_and_launches_the_desktop_entry(self):
+    def test_metainfo_validates_and_names_the_licence_the_release_and_the_desktop_entry(self):
         metainfo = self.root / f"usr/share/metainfo/{APP_ID}.metainfo.xml"
-        run("appstreamcli", "validate", "--no-net", metainfo)
-        text = metainfo.read_text()
-        self.assertIn(f"<id>{APP_ID}</id>", text)
-        self.assertIn(f'<launchable type="desktop-id">{APP_ID}.desktop</launchable>', text)
+        done = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo],
+                              capture_output=True, text=True)
+        # The only remark left is on the capitals of the id, which is kept as it is.
+        remarks = set(re.findall(r"^[EWIP]: [^:]+:\d*:? ?([\w-]+)", done.stdout, re.M))
+        self.assertLessEqual(remarks, {"cid-contains-uppercase-letter"}, done.stdout)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        root = ElementTree.parse(metainfo).getroot()
+        self.assertEqual(root.findtext("id"), APP_ID)
+        self.assertEqual(root.findtext("project_license"), "MIT")
+        self.assertEqual(root.find("launchable").text, f"{APP_ID}.desktop")
+        self.assertIsNone(root.find("screenshots"))
+        newest = root.find("releases/release")
+        self.assertEqual(newest.get("version"), VERSION)
+        self.assertRegex(newest.get("date"), r"^\d{4}-\d\d-\d\d$")
+
+    def test_copyright_is_machine_readable_mit_with_the_passages_status(self):
+        text = (self.root / "usr/share/doc/orvanel/copyright").read_text()
+        paragraphs = [dict(re.findall(r"^([\w-]+): ?(.*)$", block, re.M))
+                      for block in text.split("\n\n")]
+        self.assertEqual(paragraphs[0]["Format"],
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        holder = re.search(r"^Copyright \(c\) (.+)$", (SOURCE_DIR / "LICENSE").read_text(),
+                           re.M)[1]
+        files = {p["Files"]: p for p in paragraphs if "Files" in p}
+        self.assertEqual((files["*"]["Copyright"], files["*"]["License"]), (holder, "MIT"))
+        self.assertIn("passages/passage_table.inc", files)
+        # The passages' status, word for word, and the MIT licence's text.
+        flat = " ".join(text.split())
+        self.assertIn("King James Version of the Bible, which is in the public domain outside "
+                      "the United Kingdom; in the United Kingdom the rights in the text are "
+                      "vested in the Crown under letters patent.", flat)
+        licence = " ".join((SOURCE_DIR / "LICENSE").read_text().split("\n\n", 2)[2].split())
+        self.assertIn(licence, flat.replace(" . ", " "))
+
+    def test_program_is_hardened(self):
+        # It exits 1 over the checks below that no program built on Debian 12 passes.
+        done = subprocess.run(["hardening-check", self.root / "usr/bin/orvanel"],
+                              capture_output=True, text=True)
+        found = dict(line.strip().split(": ", 1) for line in done.stdout.splitlines()[1:]
+                     if line.startswith(" ") and ": " in line)
+        # Not the stack clash and control flow checks: Debian 12's flags have neither, and its
+        # C library's start-up files carry no control flow marks for a program to keep.
+        for check in ("Position Independent Executable", "Stack protected",
+                      "Read-only relocations", "Immediate binding"):
+            self.assertTrue(found.get(check, "").startswith("yes"), done.stdout)
+        # Fortified calls where the compiler could not prove a buffer large enough; where it
+        # could, it calls the plain function, which hardening-check reports as unprotected.
+        self.assertRegex(found["Fortify Source functions"], r"^(yes|no, only unprotected)",
+                         done.stdout)
 
     def test_manual_page_renders_without_warnings(self):
         page = self.root / "usr/share/man/man1/orvanel.1.gz"
