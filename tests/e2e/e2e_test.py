@@ -65,16 +65,29 @@ def load_passages():
     return table
 
 
-def load_palette():
-    """The sixteen palette colours, index 0 to 15, as (red, green, blue)."""
-    source = (SOURCE_DIR / "runtime" / "palette.cpp").read_text("utf-8")
-    colours = [tuple(map(int, m)) for m in re.findall(r"\{(\d+), (\d+), (\d+)\}", source)]
-    assert len(colours) == 16 and colours[0] == BLACK and colours[15] == WHITE
-    return colours
-
-
 PASSAGES = load_passages()
-PALETTE = load_palette()
+
+# The sixteen colours the colour scheme picks from, by the names a person gives them, in the
+# order of their numbers 0 to 15.
+COLOURS = {
+    "black": BLACK,
+    "blue": (0, 0, 128),
+    "green": (0, 128, 0),
+    "cyan": (0, 128, 128),
+    "red": (128, 0, 0),
+    "magenta": (128, 0, 128),
+    "brown": (128, 128, 0),
+    "light grey": (192, 192, 192),
+    "dark grey": (128, 128, 128),
+    "light blue": (0, 0, 255),
+    "light green": (0, 255, 0),
+    "light cyan": (0, 255, 255),
+    "light red": (255, 0, 0),
+    "light magenta": (255, 0, 255),
+    "yellow": (255, 255, 0),
+    "white": WHITE,
+}
+PALETTE = list(COLOURS.values())
 
 
 def caption_of(number):
