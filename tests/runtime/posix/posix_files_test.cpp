@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "runtime/posix/posix_files.h"
@@ -81,6 +82,17 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Whether a child has ended or sleeps in a call to the system, by its state in /proc: "Z"
+    // once it has ended and is not yet reaped, "S" while it waits on something. Reaps nothing.
+    static bool DoneOrWaiting(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t name = line.rfind(')');  // the name in parentheses may hold anything
+        const char state =
+            name == std::string::npos || name + 2 >= line.size() ? 'Z' : line[name + 2];
+        return state == 'Z' || state == 'S';
     }
 
     // Drops root's right to ignore permissions; a plain user keeps being itself.
@@ -196,7 +208,11 @@ TEST_F(PosixFilesTest, AFullPipeWhoseReaderDiesNeitherBlocksNorKills) {
         ::_exit(failure && failure->reason == u"It is a named pipe (FIFO), not a regular file" ? 0
                                                                                                : 1);
     }
-    std::this_thread::sleep_for(100ms);  // lets a save that writes reach the full pipe
+    // The reader goes once the save is done or stuck in the system, as a write to the full
+    // pipe would be.
+    while (!DoneOrWaiting(pid)) {
+        std::this_thread::sleep_for(1ms);
+    }
     ::close(reader);
     EXPECT_EQ(ExitStatus(pid), 0);
 }

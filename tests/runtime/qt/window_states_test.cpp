@@ -2,6 +2,8 @@
 // comes in every size a desktop asks for, and a Wayland session runs it through Xwayland
 // unless the user has chosen a platform.
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <memory>
@@ -11,6 +13,7 @@
 namespace orvanel::widget_tests {
 
 using runtime::qt::DefaultPlatform;
+using runtime::qt::QtLabel;
 
 class WindowStatesTest : public QObject {
     Q_OBJECT
@@ -32,6 +35,22 @@ private slots:
     void defaultPlatform();
 
 private:
+    // A click on the label through the event queue, behind whatever the window has queued for
+    // itself; returns once it has drawn.
+    void drawBehindTheQueue() {
+        QtLabel& label = program_->label();
+        const QPointF inside(label.width() / 2.0, label.height() / 2.0);
+        const QPointF onScreen = label.mapToGlobal(inside);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                &label,
+                new QMouseEvent(type, inside, onScreen, Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+        QTRY_VERIFY(DrawnNumber(program_->title()) != 0);
+    }
+
     // Waits until the window is back in this state at its own size. The platform's side
     // first: it reports its changes to the widget later, through the event queue.
     void verifyBack(Qt::WindowStates state) {
@@ -89,7 +108,7 @@ void WindowStatesTest::largerStatesAreRefused() {
 void WindowStatesTest::minimisingAndRestoringChangeNothing() {
     QWidget& window = program_->window();
     window.setWindowState(Qt::WindowMinimized);
-    QTest::qWait(50);  // a refusal would be under way by now
+    drawBehindTheQueue();  // a refusal, queued before it, has run by its draw
     QCOMPARE(window.windowState(), Qt::WindowMinimized);
     QCOMPARE(window.windowHandle()->windowStates(), Qt::WindowMinimized);
     window.setWindowState(Qt::WindowNoState);
