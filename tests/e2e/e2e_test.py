@@ -462,21 +462,33 @@ class Orvanel:
 
     # What a person does.
 
-    def click_label(self):
+    def click_label(self, clicks=1):
         x, y, width, height = DESKTOP.geometry(self.window)
-        DESKTOP.click_at(x + width // 2, y + height - 60)
+        DESKTOP.click_at(x + width // 2, y + height - 60, clicks=clicks)
 
-    def draw(self):
-        """Clicks the label until the title names a new draw (a repeat comes 1 in 322)."""
+    def draw(self, by_key=False):
+        """Clicks the label, or types N, until the title names a new draw (a repeat comes 1 in
+        322)."""
         before = self.title()
         for _ in range(3):
-            self.click_label()
+            self.press("n") if by_key else self.click_label()
             try:
                 return wait_for(lambda: self.title() != before and self.number(),
                                 "a draw", timeout=3)
             except AssertionError:
                 pass
-        raise AssertionError(f"three clicks on the label left the title at {before!r}")
+        raise AssertionError(f"three draws left the title at {before!r}")
+
+    def maximise_from_the_title_bar(self, title_y):
+        """Double-clicks the title bar, which openbox takes as maximise, and returns once both
+        have been handled: openbox moves the window on request after the double click, and the
+        program draws from a key after whatever the double click brought it. A size taken from
+        the manager shows by then, with no wait on the clock."""
+        x, y, width, _ = DESKTOP.geometry(self.window)
+        DESKTOP.click_at(x + width // 2, title_y, clicks=2)
+        DESKTOP.run("xdotool", "windowmove", "--relative", str(self.window), "0", "10")
+        wait_for(lambda: DESKTOP.geometry(self.window)[:2] != (x, y), "openbox to move the window")
+        self.draw(by_key=True)
 
     def press(self, key, ends=False):
         """Types a key into the window, which has the focus, through the server's own keyboard.
@@ -571,9 +583,6 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(app.title(), OPENING_TITLE)
             x, y, width, height = DESKTOP.geometry(app.window)
             self.assertEqual((width, height), (667, 412))
-            DESKTOP.click_at(x + width // 2, y - 10, clicks=2)  # openbox: maximise
-            time.sleep(0.3)  # a maximised window would have its new size by now
-            self.assertEqual(DESKTOP.geometry(app.window)[2:], (667, 412))
             label = app.wait_label(lambda back, text, count: text, "the opening passage")
             shot(label, "opening")
             background, text, count = scheme_of(label)
@@ -584,6 +593,9 @@ class WindowTest(unittest.TestCase):
             number = wait_for(app.number, "a numbered title")
             self.assertIn(number, range(1, 323))
 
+            app.maximise_from_the_title_bar(y - 10)
+            self.assertEqual(DESKTOP.geometry(app.window)[2:], (667, 412))
+
     def test_switching_to_another_program_leaves_it_running(self):
         with Orvanel() as app:
             other = DESKTOP.start("xmessage", "-title", "Another program", "Another program")
@@ -592,14 +604,29 @@ class WindowTest(unittest.TestCase):
                                   "the other program's window")[0]
                 DESKTOP.activate(window)
                 wait_for(lambda: DESKTOP.active_window() == window, "the switch")
-                time.sleep(0.5)  # an end on losing the focus would come at once
-                self.assertTrue(app.running(), "the program ended when another one came forward")
-
+                # The program hears of the switch before the click that brings it back, and
+                # the click's draw shows it handled both.
                 DESKTOP.activate(app.window)
                 app.click_label()
                 wait_for(app.number, "a draw after switching back")
+                self.assertTrue(app.running(), "the program ended when another one came forward")
             finally:
                 stop(other)
+
+
+class DoubleClickTest(unittest.TestCase):
+
+    program = Orvanel  # the Windows build's test runs this with its own
+
+    def test_double_click_draws_twice(self):
+        with self.program() as app:
+            app.click_label(clicks=2)
+            wait_for(app.number, "a draw")
+            # After two draws Previous brings back the first; after one it would be blank.
+            saved = app.saved_after(lambda: (app.press("BackSpace"), app.press("s")))
+            self.assertNotEqual(saved, EMPTY_BLOCK)
+            self.assertIn(saved, [block(caption) for caption in PASSAGES.values()]
+                          + [block(caption_of(321))])
 
 
 class KeyboardTest(unittest.TestCase):

@@ -106,8 +106,7 @@ class WindowTest(unittest.TestCase):
             self.assertIn("_NET_WM_ACTION_MINIMIZE", hints)
             self.assertNotIn("MAXIMIZE", hints)
             self.assertNotIn("RESIZE", hints)
-            e2e.DESKTOP.click_at(x + width // 2, y - top // 2, clicks=2)  # openbox: maximise
-            time.sleep(0.3)  # a maximised window would have its new size by now
+            app.maximise_from_the_title_bar(y - top // 2)
             self.assertEqual(e2e.DESKTOP.geometry(app.window)[2:], (width, height))
 
             label = app.wait_label(lambda back, text, count: text, "the opening passage")
@@ -158,17 +157,6 @@ class WindowTest(unittest.TestCase):
         finally:
             set_dpi(96)
 
-    def test_double_click_draws_twice(self):
-        with WineOrvanel() as app:
-            x, y, width, height = e2e.DESKTOP.geometry(app.window)
-            e2e.DESKTOP.click_at(x + width // 2, y + height - 60, clicks=2)
-            wait_for(app.number, "a draw")
-            # After two draws Previous brings back the first; after one it would be blank.
-            saved = app.saved_after(lambda: (app.press("BackSpace"), app.press("s")))
-            self.assertNotEqual(saved, EMPTY_BLOCK)
-            self.assertIn(saved, [block(caption) for caption in PASSAGES.values()]
-                          + [block(caption_of(321))])
-
     def test_switching_to_another_program_leaves_it_running(self):
         with WineOrvanel() as app:
             other = e2e.DESKTOP.start("xmessage", "-title", "Another program", "Another program")
@@ -177,14 +165,19 @@ class WindowTest(unittest.TestCase):
                                   "the other program's window")[0]
                 e2e.DESKTOP.activate(window)
                 wait_for(lambda: e2e.DESKTOP.active_window() == window, "the switch")
-                time.sleep(0.5)  # an end on losing the activation would come at once
-                self.assertTrue(app.running(), "the program ended when another one came forward")
-
+                # Wine tells the program of the switch as it hears of it, before the click
+                # that brings it back, whose draw shows the program handled both.
                 e2e.DESKTOP.activate(app.window)
                 app.click_label()
                 wait_for(app.number, "a draw after switching back")
+                self.assertTrue(app.running(), "the program ended when another one came forward")
             finally:
                 e2e.stop(other)
+
+
+class DoubleClickTest(e2e.DoubleClickTest):
+
+    program = WineOrvanel
 
 
 class KeyboardTest(unittest.TestCase):
