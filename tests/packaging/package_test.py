@@ -6,11 +6,14 @@
                                                and lintian
   package_test.py run OUT_DIR VERSION          the end-to-end test's start-up, draw and exit,
                                                against the unpacked program
-  package_test.py install OUT_DIR VERSION      dpkg -i and dpkg -r in a throwaway Debian root
+  package_test.py install OUT_DIR VERSION [KEPT_ROOT]
+                                               dpkg -i and dpkg -r in a throwaway Debian root
 
 The install test makes that root with debootstrap from the Debian mirror this machine's apt
 uses (or ORVANEL_DEBIAN_MIRROR), through apt's proxy if it has one, and needs root; without
-root it is skipped. Nothing is ever installed on the machine the test runs on.
+root it is skipped. Nothing is ever installed on the machine the test runs on. With KEPT_ROOT,
+a tarball, the bare root debootstrap made is kept there, and every later run unpacks a fresh
+copy of it instead of making it again.
 """
 
 import gzip
@@ -45,6 +48,7 @@ FILES = {
 
 OUT_DIR = None
 VERSION = None
+KEPT_ROOT = None  # where the bare Debian root is kept between runs, if anywhere
 
 
 def run(*args, **kwargs):
@@ -246,18 +250,52 @@ def apt_proxy():
 
 
 class ThrowawayRoot:
-    """A minimal Debian made by debootstrap in a temporary folder, removed afterwards."""
+    """A minimal Debian in a temporary folder, removed afterwards. debootstrap makes it; with
+    kept, the path of a tarball, the bare root is kept there once made and unpacked afresh
+    from it next time, unless it is of another Debian release than this machine's."""
 
-    def __init__(self):
+    def __init__(self, kept=None):
         self.path = Path(tempfile.mkdtemp(prefix="orvanel-chroot-"))
+        self.kept = Path(kept) if kept else None
         self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8",
                     "DEBIAN_FRONTEND": "noninteractive", **apt_proxy()}
 
     def __enter__(self):
-        release = run("sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME").stdout.strip()
-        run("debootstrap", "--variant=minbase", release, self.path, debian_mirror(release),
-            env=dict(os.environ, **self.env))
+        try:
+            release = run("sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME").stdout.strip()
+            if not self._unpack_kept(release):
+                run("debootstrap", "--variant=minbase", release, self.path,
+                    debian_mirror(release), env=dict(os.environ, **self.env))
+                self._keep()
+        except BaseException:
+            self.__exit__()
+            raise
         return self
+
+    def _unpack_kept(self, release):
+        """Unpacks the kept root; False, with the folder emptied, when there is none fit."""
+        if not self.kept or not self.kept.is_file():
+            return False
+        unpacked = subprocess.run(["tar", "-xf", self.kept, "-C", self.path, "--numeric-owner"],
+                                  capture_output=True)
+        os_release = self.path / "etc" / "os-release"
+        if unpacked.returncode == 0 and os_release.is_file() and \
+                f"VERSION_CODENAME={release}\n" in os_release.read_text():
+            return True
+        self.kept.unlink()  # cut short, or of another release: made again below
+        subprocess.run(["rm", "-rf", "--one-file-system", self.path])
+        self.path.mkdir()
+        return False
+
+    def _keep(self):
+        """Keeps the bare root, before anything is done in it. Written beside and renamed, so
+        a run cut short leaves no half a tarball to be taken for a whole one."""
+        if not self.kept:
+            return
+        self.kept.parent.mkdir(parents=True, exist_ok=True)
+        partial = self.kept.with_name(self.kept.name + ".partial")
+        run("tar", "-cf", partial, "-C", self.path, "--numeric-owner", "--one-file-system", ".")
+        partial.replace(self.kept)
 
     def __exit__(self, *_):
         # debootstrap unmounts what it mounted; if it was cut short, nothing mounted inside is
@@ -283,7 +321,7 @@ class InstallTest(unittest.TestCase):
     def test_dpkg_installs_and_removes_it_in_a_fresh_debian(self):
         deb = package()
         depends = [entry.split()[0] for entry in field(deb, "Depends").split(", ")]
-        with ThrowawayRoot() as root:
+        with ThrowawayRoot(KEPT_ROOT) as root:
             shutil.copy(deb, root.path / "tmp" / deb.name)
             # Only Debian's own packages stand behind what the package asks for.
             root.run("apt-get", "update", "-qq")
@@ -310,7 +348,9 @@ def interrupted(*_):
 
 
 def main():
-    global OUT_DIR, VERSION
+    global OUT_DIR, VERSION, KEPT_ROOT
+    if sys.argv[1:2] == ["install"] and len(sys.argv) == 5:
+        KEPT_ROOT = Path(sys.argv.pop())
     if len(sys.argv) != 4 or sys.argv[1] not in ("build", "contents", "run", "install"):
         sys.exit(__doc__)
     command = sys.argv[1]
