@@ -4,21 +4,21 @@
 Usage: wine_gui.py BASE_PREFIX WORK_FOLDER WINE_SH WINE64 PROGRAM [ARGS...]
 
 Wine starts its desktop process once per wineserver, on the display of the first program that
-needs it, and every later program's windows go through that one. The build tree's shared
-prefix serves the tests that make no windows; a program with windows gets a private copy of it
-(hard links, and real copies of the registry, which a run may change), with a wineserver of its
-own, on an Xvfb of its own. All three go when the program ends; its exit status is this
-script's.
+needs it, and every later program's windows go through that one. The build tree's shared prefix
+serves the tests that make no windows; a program with windows gets a private copy of it (hard
+links, and real copies of the registry, which a run may change), with a wineserver of its own,
+on an Xvfb with openbox of its own, as the end-to-end test has it. All three go when the
+program ends; its exit status is this script's.
 """
 
 import os
-import select
 import shutil
 import subprocess
 import sys
-import time
-from contextlib import contextmanager
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "e2e"))
+from e2e_test import Desktop  # noqa: E402  the end-to-end test's X server and window manager
 
 
 def private_prefix(base, where):
@@ -48,59 +48,21 @@ def stop_wineserver(wine64, prefix):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-@contextmanager
-def xvfb(*extra):
-    """An Xvfb on a free display; yields its DISPLAY value. -noreset: the server resets when its
-    last client leaves and drops any client still connecting, so a poll for the window manager
-    could otherwise end the manager's own connection."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-         "-noreset", *extra], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    try:
-        with os.fdopen(read_end) as reply:
-            if not select.select([reply], [], [], 20)[0]:
-                raise RuntimeError("Xvfb did not report its display")
-            number = reply.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb failed to start")
-        yield f":{number}"
-    finally:
-        server.terminate()
-        server.wait()
-
-
-def wait_for_manager(display, timeout=10.0):
-    """Returns once a window manager has taken the screen, or after the timeout."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                               env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
-        if "window id" in check.stdout:
-            return
-        time.sleep(0.02)
-
-
 def main():
     if len(sys.argv) < 6:
         sys.exit(__doc__)
     base, work, wine_sh, wine64, *program = sys.argv[1:]
     prefix = private_prefix(base, work)
     try:
-        with xvfb() as display:
-            # A window manager, as a desktop has: without one Wine waits two seconds for each
-            # window it hides to be withdrawn.
-            manager = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for_manager(display)
-            try:
-                return subprocess.run(["sh", wine_sh, str(prefix), wine64, *program],
-                                      env=dict(os.environ, DISPLAY=display)).returncode
-            finally:
-                stop_wineserver(wine64, prefix)
-                manager.terminate()
-                manager.wait()
+        # A window manager, as a desktop has: without one Wine waits two seconds for each
+        # window it hides to be withdrawn.
+        desktop = Desktop()
+        try:
+            return subprocess.run(["sh", wine_sh, str(prefix), wine64, *program],
+                                  env=dict(os.environ, DISPLAY=desktop.env["DISPLAY"])).returncode
+        finally:
+            stop_wineserver(wine64, prefix)
+            desktop.close()
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
 
