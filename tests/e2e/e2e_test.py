@@ -366,6 +366,12 @@ def on_desktop(desktop):
         desktop.close()
 
 
+def frame_extents(window):
+    """(left, right, top, bottom) of the window manager's frame around a window."""
+    return tuple(map(int, re.findall(
+        r"\d+", DESKTOP.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))))
+
+
 def die_with_test():
     """Runs in each child before it starts: it ends when the test ends, however that ends."""
     pr_set_pdeathsig = 1
@@ -829,26 +835,31 @@ class SchemeTest(unittest.TestCase):
 
 class ExitTest(unittest.TestCase):
 
-    def test_every_way_out_ends_with_status_0(self):
+    program = Orvanel  # the Windows build's test runs this with its own, and more ways out
+
+    def ways_out(self):
+        """Each way a person ends the program, by name."""
         def close_box(app):
             # openbox's default theme has the close button at the right end of the title bar.
-            _, right, top, _ = map(int, re.findall(
-                r"\d+", DESKTOP.run("xprop", "-id", str(app.window), "_NET_FRAME_EXTENTS")))
+            _, right, top, _ = frame_extents(app.window)
             x, y, width, _ = DESKTOP.geometry(app.window)
             DESKTOP.click_at(x + width + right - 11, y - top // 2)
 
         def alt_f4(app):
             DESKTOP.activate(app.window)
-            DESKTOP.run("xdotool", "key", "alt+F4")  # to the window manager, not the window
+            # To the window manager, not the window; the window may be gone before xdotool is.
+            DESKTOP.run("xdotool", "key", "alt+F4", check=False)
 
-        ways_out = {
+        return {
             "Exit": lambda app: app.choose("Exit"),
             "Esc": lambda app: app.press("Escape", ends=True),
             "close box": close_box,
             "Alt+F4": alt_f4,
         }
-        for way, leave in ways_out.items():
-            with self.subTest(way=way), Orvanel() as app:
+
+    def test_every_way_out_ends_with_status_0(self):
+        for way, leave in self.ways_out().items():
+            with self.subTest(way=way), self.program() as app:
                 app.click_label()
                 wait_for(app.number, "a draw")
                 leave(app)

@@ -12,7 +12,6 @@ Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -26,7 +25,7 @@ sys.path[:0] = [str(HERE), str(HERE.parent / "runtime" / "win32")]
 
 import e2e_test as e2e  # noqa: E402
 from e2e_test import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PASSAGES, SAVED_FILE,  # noqa: E402
-                      WHITE, block, caption_of, scheme_of, shot, wait_for)
+                      WHITE, block, caption_of, frame_extents, scheme_of, shot, wait_for)
 from wine_gui import private_prefix, stop_wineserver  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import")
@@ -72,12 +71,6 @@ def set_dpi(dpi):
     subprocess.run([WINE64, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
                     "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=e2e.DESKTOP.env, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-
-
-def frame_extents(window):
-    """(left, right, top, bottom) of the window manager's frame."""
-    return tuple(map(int, re.findall(
-        r"\d+", e2e.DESKTOP.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))))
 
 
 # --- Scenarios -------------------------------------------------------------------------------
@@ -293,32 +286,12 @@ class SchemeTest(unittest.TestCase):
             self.assertIn(scheme_of(shuffled)[0], e2e.PALETTE[1:])
 
 
-class ExitTest(unittest.TestCase):
+class ExitTest(e2e.ExitTest):
 
-    def test_every_way_out_ends_with_status_0(self):
-        def close_box(app):
-            _, right, top, _ = frame_extents(app.window)
-            x, y, width, _ = e2e.DESKTOP.geometry(app.window)
-            e2e.DESKTOP.click_at(x + width + right - 11, y - top // 2)
+    program = WineOrvanel
 
-        def alt_f4(app):
-            e2e.DESKTOP.activate(app.window)
-            e2e.DESKTOP.run("xdotool", "key", "alt+F4", check=False)
-
-        ways_out = {
-            "Exit": lambda app: app.choose("Exit"),
-            "Esc": lambda app: app.press("Escape", ends=True),
-            "Alt+X": lambda app: app.press_alt("x", ends=True),
-            "close box": close_box,
-            "Alt+F4": alt_f4,
-        }
-        for way, leave in ways_out.items():
-            with self.subTest(way=way), WineOrvanel() as app:
-                app.click_label()
-                wait_for(app.number, "a draw")
-                leave(app)
-                self.assertEqual(app.wait_exit(), 0)
-                self.assertEqual(list(app.dir.iterdir()), [], "something was saved at the end")
+    def ways_out(self):
+        return dict(super().ways_out(), **{"Alt+X": lambda app: app.press_alt("x", ends=True)})
 
 
 # --- Running ---------------------------------------------------------------------------------
