@@ -222,8 +222,8 @@ class WestonOrvanel(Orvanel):
     """The program on Weston: keys reach it through Weston, from the outer Xvfb."""
 
     def press(self, key, ends=False):
-        e2e.DESKTOP.activate(self.window)
-        e2e.DESKTOP.key(key)
+        self.desktop.activate(self.window)
+        self.desktop.key(key)
 
 
 class WestonTest(unittest.TestCase):

@@ -392,19 +392,25 @@ def stop(process):
 # --- The program -----------------------------------------------------------------------------
 
 class Orvanel:
-    """The program under test in a fresh working directory, and what a person does with it."""
+    """The program under test in a fresh working directory, and what a person does with it.
+    program and desktop default to the run's own, BINARY and DESKTOP."""
 
     menu_layout = None  # (menu bar height, {item: x}), the same for every run
+    start_timeout = 10.0  # seconds from the start to the window on the screen
+    read_menu = True  # whether the menu bar's layout is read, once for the run
 
-    def __init__(self, *args):
+    def __init__(self, *args, program=None, desktop=None):
         self.args = args  # the program's command line after its name
+        self.program = program or BINARY
+        self.desktop = desktop or DESKTOP
 
     def __enter__(self):
         self.dir = Path(tempfile.mkdtemp(prefix="orvanel-e2e-"))
         self.process = self.start()
         try:
-            self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window")[0]
-            if Orvanel.menu_layout is None:
+            self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window",
+                                   self.start_timeout)[0]
+            if self.read_menu and Orvanel.menu_layout is None:
                 Orvanel.menu_layout = self._read_menu_bar()
         except BaseException:
             self.__exit__()
@@ -417,12 +423,12 @@ class Orvanel:
 
     def start(self):
         """Starts the program in its folder, as the desktop's launcher does."""
-        return DESKTOP.start(BINARY, *self.args, cwd=self.dir)
+        return self.desktop.start(self.program, *self.args, cwd=self.dir)
 
     # What a person sees.
 
     def title(self):
-        return DESKTOP.run("xdotool", "getwindowname", str(self.window)).removesuffix("\n")
+        return self.desktop.run("xdotool", "getwindowname", str(self.window)).removesuffix("\n")
 
     def number(self):
         """The passage number in the title, or None before the first draw."""
@@ -433,7 +439,7 @@ class Orvanel:
         return self.process.poll() is None
 
     def window_image(self):
-        return DESKTOP.screenshot().crop(*DESKTOP.geometry(self.window))
+        return self.desktop.screenshot().crop(*self.desktop.geometry(self.window))
 
     def label(self):
         image = self.window_image()
@@ -469,8 +475,8 @@ class Orvanel:
     # What a person does.
 
     def click_label(self, clicks=1):
-        x, y, width, height = DESKTOP.geometry(self.window)
-        DESKTOP.click_at(x + width // 2, y + height - 60, clicks=clicks)
+        x, y, width, height = self.desktop.geometry(self.window)
+        self.desktop.click_at(x + width // 2, y + height - 60, clicks=clicks)
 
     def draw(self, by_key=False):
         """Clicks the label, or types N, until the title names a new draw (a repeat comes 1 in
@@ -490,10 +496,10 @@ class Orvanel:
         have been handled: openbox moves the window on request after the double click, and the
         program draws from a key after whatever the double click brought it. A size taken from
         the manager shows by then, with no wait on the clock."""
-        x, y, width, _ = DESKTOP.geometry(self.window)
-        DESKTOP.click_at(x + width // 2, title_y, clicks=2)
-        DESKTOP.run("xdotool", "windowmove", "--relative", str(self.window), "0", "10")
-        wait_for(lambda: DESKTOP.geometry(self.window)[:2] != (x, y), "openbox to move the window")
+        x, y, width, _ = self.desktop.geometry(self.window)
+        self.desktop.click_at(x + width // 2, title_y, clicks=2)
+        self.desktop.run("xdotool", "windowmove", "--relative", str(self.window), "0", "10")
+        wait_for(lambda: self.desktop.geometry(self.window)[:2] != (x, y), "openbox to move the window")
         self.draw(by_key=True)
 
     def press(self, key, ends=False):
@@ -501,22 +507,22 @@ class Orvanel:
         Sent to the window alone, the key's release is lost when the window goes or loses the
         focus first (a key that ends the program, or opens a message box): the server then
         holds the key down for every window after. ends marks such a key; it is typed alike."""
-        DESKTOP.activate(self.window)
-        DESKTOP.run("xdotool", "key", key)
+        self.desktop.activate(self.window)
+        self.desktop.run("xdotool", "key", key)
 
     def choose(self, item, sub_item=None):
         """Clicks a menu bar item, and an item of its drop-down."""
         height, items = Orvanel.menu_layout
-        x, y, _, _ = DESKTOP.geometry(self.window)
-        DESKTOP.click_at(x + items[item], y + height // 2)
+        x, y, _, _ = self.desktop.geometry(self.window)
+        self.desktop.click_at(x + items[item], y + height // 2)
         if sub_item:
             popup = wait_for(self._popup, f"the {item} drop-down")
-            px, py, width, height = DESKTOP.geometry(popup)
+            px, py, width, height = self.desktop.geometry(popup)
             rows = []  # of the last picture: the drop-down is on the screen before it is drawn
 
             def drawn():
                 # Only the inside: the frame of the drop-down is drawn dark too.
-                inside = DESKTOP.screenshot().crop(px + 3, py + 3, width - 6, height - 6)
+                inside = self.desktop.screenshot().crop(px + 3, py + 3, width - 6, height - 6)
                 rows[:] = inside.dark_runs(axis=1)
                 return len(rows) == len(DISPLAY_MENU)
 
@@ -526,13 +532,13 @@ class Orvanel:
                 raise AssertionError(
                     f"drop-down has {len(rows)} items, not {len(DISPLAY_MENU)}") from None
             top, bottom = rows[DISPLAY_MENU.index(sub_item)]
-            DESKTOP.click_at(px + width // 2, py + 3 + (top + bottom) // 2)
+            self.desktop.click_at(px + width // 2, py + 3 + (top + bottom) // 2)
             wait_for(lambda: not self._popup(), f"the {item} drop-down to close")
 
     def windows(self, title=None):
         """The program's windows on the screen, those with this title if one is given."""
-        found = DESKTOP.windows("--pid", str(self.process.pid))
-        name = lambda w: DESKTOP.run("xdotool", "getwindowname", str(w),
+        found = self.desktop.windows("--pid", str(self.process.pid))
+        name = lambda w: self.desktop.run("xdotool", "getwindowname", str(w),
                                      check=False).removesuffix("\n")
         return [w for w in found if title is None or name(w) == title]
 

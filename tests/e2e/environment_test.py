@@ -102,7 +102,7 @@ class Launched(Orvanel):
             e2e.die_with_test()
             for fd in self.closed:
                 os.close(fd)
-        return subprocess.Popen([e2e.BINARY], env=self.env, cwd=self.dir, stderr=self.stderr,
+        return subprocess.Popen([self.program], env=self.env, cwd=self.dir, stderr=self.stderr,
                                 preexec_fn=child)
 
     def __enter__(self):

@@ -15,7 +15,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -39,27 +38,14 @@ class WineOrvanel(e2e.Orvanel):
     """The program under Wine, in a fresh working directory. The menu bar's layout is read
     once for the run unless read_menu is off."""
 
-    def __init__(self, read_menu=True):
+    start_timeout = 30.0
+
+    def __init__(self, read_menu=True, desktop=None):
+        super().__init__(program=EXE, desktop=desktop)
         self.read_menu = read_menu
 
-    def __enter__(self):
-        self.dir = Path(tempfile.mkdtemp(prefix="orvanel-wine-"))
-        self.process = e2e.DESKTOP.start(WINE64, EXE, cwd=self.dir)
-        try:
-            self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window", 30)[0]
-            if self.read_menu and e2e.Orvanel.menu_layout is None:
-                e2e.Orvanel.menu_layout = self._read_menu_bar()
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
-
-    def press(self, key, ends=False):
-        """Types a key into the window, through the X server's own keyboard. A key sent to the
-        window alone, as the Linux test sends it, leaves Wine holding it down when the window
-        goes before its release: the next program would get it."""
-        e2e.DESKTOP.activate(self.window)
-        e2e.DESKTOP.run("xdotool", "key", key)
+    def start(self):
+        return self.desktop.start(WINE64, self.program, cwd=self.dir)
 
     def press_alt(self, letter, ends=False):
         """Alt with a letter, as a person types it."""
