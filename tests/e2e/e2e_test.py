@@ -499,7 +499,8 @@ class Orvanel:
         x, y, width, _ = self.desktop.geometry(self.window)
         self.desktop.click_at(x + width // 2, title_y, clicks=2)
         self.desktop.run("xdotool", "windowmove", "--relative", str(self.window), "0", "10")
-        wait_for(lambda: self.desktop.geometry(self.window)[:2] != (x, y), "openbox to move the window")
+        wait_for(lambda: self.desktop.geometry(self.window)[:2] != (x, y),
+                 "openbox to move the window")
         self.draw(by_key=True)
 
     def press(self, key, ends=False):
