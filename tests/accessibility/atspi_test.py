@@ -126,6 +126,32 @@ class ScreenReaderTest(unittest.TestCase):
                               "SPIN's last draw")
         e2e.wait_for(lambda: self.heard() == e2e.caption_of(number), "SPIN's passage to be read")
 
+    def active(self):
+        """Whether the screen reader finds the window active now."""
+        self.window.clear_cache()
+        return self.window.getState().contains(pyatspi.STATE_ACTIVE)
+
+    def test_another_program_taking_the_focus_ends_nothing(self):
+        # Qt turns a loss of the focus into the window's deactivation on a timer of its own,
+        # with nothing to see on the screen: the screen reader sees it, and the click after
+        # it, which brings the window back, shows by its draw that the program went on.
+        desktop = self.program.desktop
+        e2e.wait_for(self.active, "the window to be active")
+        other = desktop.start("xmessage", "-title", "Another program", "Another program")
+        self.addCleanup(e2e.stop, other)
+        window = e2e.wait_for(lambda: desktop.windows("--name", "^Another program$"),
+                              "the other program's window")[0]
+        desktop.activate(window)
+        e2e.wait_for(lambda: not self.program.running() or not self.active(),
+                     "the screen reader to see the window inactive")
+        self.assertTrue(self.program.running(), "the program ended when another came forward")
+        try:
+            desktop.activate(self.program.window)
+            self.program.draw()
+        except AssertionError as error:
+            how = "still runs" if self.program.running() else "has ended"
+            raise AssertionError(f"no draw after the switch back; the program {how}: {error}")
+
     def test_menu_items_are_named_and_exit_ends_the_program(self):
         bar = find(self.window, pyatspi.ROLE_MENU_BAR)
         names = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]

@@ -618,7 +618,9 @@ class WindowTest(unittest.TestCase):
                 DESKTOP.activate(window)
                 wait_for(lambda: DESKTOP.active_window() == window, "the switch")
                 # The program hears of the switch before the click that brings it back, and
-                # the click's draw shows it handled both.
+                # the click's draw shows it handled both. Qt makes the loss of the focus a
+                # deactivation only on a timer of its own, which the click stops: the screen
+                # reader's test waits until it sees the window inactive.
                 DESKTOP.activate(app.window)
                 app.click_label()
                 wait_for(app.number, "a draw after switching back")
