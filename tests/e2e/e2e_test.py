@@ -366,10 +366,10 @@ def on_desktop(desktop):
         desktop.close()
 
 
-def frame_extents(window):
+def frame_extents(window, desktop=None):
     """(left, right, top, bottom) of the window manager's frame around a window."""
     return tuple(map(int, re.findall(
-        r"\d+", DESKTOP.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))))
+        r"\d+", (desktop or DESKTOP).run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))))
 
 
 def die_with_test():
@@ -594,7 +594,7 @@ class WindowTest(unittest.TestCase):
     def test_opening_window_and_first_click(self):
         with Orvanel() as app:
             self.assertEqual(app.title(), OPENING_TITLE)
-            x, y, width, height = DESKTOP.geometry(app.window)
+            x, y, width, height = app.desktop.geometry(app.window)
             self.assertEqual((width, height), (667, 412))
             label = app.wait_label(lambda back, text, count: text, "the opening passage")
             shot(label, "opening")
@@ -607,21 +607,21 @@ class WindowTest(unittest.TestCase):
             self.assertIn(number, range(1, 323))
 
             app.maximise_from_the_title_bar(y - 10)
-            self.assertEqual(DESKTOP.geometry(app.window)[2:], (667, 412))
+            self.assertEqual(app.desktop.geometry(app.window)[2:], (667, 412))
 
     def test_switching_to_another_program_leaves_it_running(self):
         with Orvanel() as app:
-            other = DESKTOP.start("xmessage", "-title", "Another program", "Another program")
+            other = app.desktop.start("xmessage", "-title", "Another program", "Another program")
             try:
-                window = wait_for(lambda: DESKTOP.windows("--name", "^Another program$"),
+                window = wait_for(lambda: app.desktop.windows("--name", "^Another program$"),
                                   "the other program's window")[0]
-                DESKTOP.activate(window)
-                wait_for(lambda: DESKTOP.active_window() == window, "the switch")
+                app.desktop.activate(window)
+                wait_for(lambda: app.desktop.active_window() == window, "the switch")
                 # The program hears of the switch before the click that brings it back, and
                 # the click's draw shows it handled both. Qt makes the loss of the focus a
                 # deactivation only on a timer of its own, which the click stops: the screen
                 # reader's test waits until it sees the window inactive.
-                DESKTOP.activate(app.window)
+                app.desktop.activate(app.window)
                 app.click_label()
                 wait_for(app.number, "a draw after switching back")
                 self.assertTrue(app.running(), "the program ended when another one came forward")
@@ -682,16 +682,16 @@ class SaveAppendsTest(unittest.TestCase):
             app.click_label()
             number = wait_for(app.number, "a draw")
             expected = block(caption_of(number))
-            rung = DESKTOP.bells()
+            rung = app.desktop.bells()
             self.assertEqual(app.saved_after(lambda: app.choose("Save")), expected)
-            wait_for(lambda: DESKTOP.bells() == rung + 1, "the beep of the save")
+            wait_for(lambda: app.desktop.bells() == rung + 1, "the beep of the save")
             self.assertEqual(app.saved_after(lambda: app.press("S")), expected)
-            wait_for(lambda: DESKTOP.bells() == rung + 2, "the beep of the second save")
+            wait_for(lambda: app.desktop.bells() == rung + 2, "the beep of the second save")
             self.assertEqual(app.saved(), 2 * expected)
             self.assertEqual(app.number(), number)
 
             app.draw()  # a draw is silent
-            self.assertEqual(DESKTOP.bells(), rung + 2)
+            self.assertEqual(app.desktop.bells(), rung + 2)
 
 
 class SaveTest(unittest.TestCase):
@@ -731,14 +731,15 @@ class SaveTest(unittest.TestCase):
             with self.subTest(case=case), Orvanel() as app:
                 path = app.dir / SAVED_FILE
                 take(path)
-                rung = DESKTOP.bells()
+                rung = app.desktop.bells()
                 app.press("s")
                 self.close_report(app, case)
                 self.assertTrue(kept(path), f"the save changed the {case} in the file's place")
 
                 app.click_label()
                 wait_for(app.number, "a draw after the failed save")
-                self.assertEqual(DESKTOP.bells(), rung, "a failed save beeped as if it was done")
+                self.assertEqual(app.desktop.bells(), rung,
+                                 "a failed save beeped as if it was done")
 
     def test_save_cut_short_by_a_file_size_limit_is_taken_back(self):
         with Orvanel() as app:
@@ -759,11 +760,11 @@ class SaveTest(unittest.TestCase):
     def close_report(self, app, case):
         """Waits for the message box of a failed save, keeps a screenshot and closes it."""
         box = wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
-        shot(DESKTOP.screenshot(), f"save-failed-{case.replace(' ', '-')}")
+        shot(app.desktop.screenshot(), f"save-failed-{case.replace(' ', '-')}")
         self.assertTrue(app.running())
 
-        DESKTOP.activate(box)
-        DESKTOP.run("xdotool", "key", "Return")  # typed into the box, which has the focus
+        app.desktop.activate(box)
+        app.desktop.run("xdotool", "key", "Return")  # typed into the box, which has the focus
         wait_for(lambda: box not in app.windows(), "the message box to close")
         self.assertTrue(app.running(), "the program ended after the failed save")
         self.assertEqual(app.title(), OPENING_TITLE)
@@ -777,9 +778,9 @@ class SpinTest(unittest.TestCase):
         drives = {"menu": lambda app: app.choose("SPIN"), "Z key": lambda app: app.press("z")}
         for drive, spin in drives.items():
             with self.subTest(drive=drive), self.program() as app:
-                rung = DESKTOP.bells()
+                rung = app.desktop.bells()
                 spin(app)
-                wait_for(lambda: DESKTOP.bells() == rung + 1, "the beep at the end of the spin",
+                wait_for(lambda: app.desktop.bells() == rung + 1, "the beep at the end of the spin",
                          timeout=60)
                 # The beep comes after the last draw: the title names it from then on.
                 number = app.number()
@@ -850,14 +851,14 @@ class ExitTest(unittest.TestCase):
         """Each way a person ends the program, by name."""
         def close_box(app):
             # openbox's default theme has the close button at the right end of the title bar.
-            _, right, top, _ = frame_extents(app.window)
-            x, y, width, _ = DESKTOP.geometry(app.window)
-            DESKTOP.click_at(x + width + right - 11, y - top // 2)
+            _, right, top, _ = frame_extents(app.window, app.desktop)
+            x, y, width, _ = app.desktop.geometry(app.window)
+            app.desktop.click_at(x + width + right - 11, y - top // 2)
 
         def alt_f4(app):
-            DESKTOP.activate(app.window)
+            app.desktop.activate(app.window)
             # To the window manager, not the window; the window may be gone before xdotool is.
-            DESKTOP.run("xdotool", "key", "alt+F4", check=False)
+            app.desktop.run("xdotool", "key", "alt+F4", check=False)
 
         return {
             "Exit": lambda app: app.choose("Exit"),
