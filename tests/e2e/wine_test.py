@@ -15,7 +15,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 from pathlib import Path
 
@@ -97,7 +96,10 @@ class WindowTest(unittest.TestCase):
             app.click_label()
             number = wait_for(app.number, "a numbered title")
             self.assertIn(number, range(1, 323))
-            time.sleep(0.3)  # only for the picture: the repaint after the title
+            # The picture once the new passage is drawn, which comes after the title; entry
+            # 123 looks as the opening does.
+            wait_for(lambda: number == 123 or app.label().rgb != label.rgb,
+                     "the new passage to be drawn")
             shot(e2e.DESKTOP.screenshot().crop(x - left, y - top, left + width + right,
                                                top + height + bottom), "wine-window")
 
