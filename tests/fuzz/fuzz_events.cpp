@@ -310,17 +310,12 @@ int Count(const std::vector<std::string>& calls, std::string_view prefix) {
     return count;
 }
 
-void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile& file,
-                const Observed& before, Kind kind, bool colorDrawn, size_t& checkedBytes,
-                int eventNumber) {
-    const WindowState& state = program.form1.State();
-    const orvanel::fakes::FakeLabel& label = program.form.label;
-    const std::vector<std::string>& calls = program.form.calls;
+// Each check below takes the number of the event it follows, which CHECK names on a failure.
 
-    // The program ends on Esc, Exit and the window's own ends, and on nothing else.
-    CHECK(program.form.ended == (kind == Kind::kEnd));
-
-    // Exactly one scheme, and its colours on the label.
+// Exactly one scheme, its colours on the label, and the colour index in its range: 0 until the
+// colour scheme first draws one, 1 to 15 from then on.
+void CheckScheme(const WindowState& state, const orvanel::fakes::FakeLabel& label, bool colorDrawn,
+                 int eventNumber) {
     CHECK(state.WhiteBlackOn == kFlagOn || state.WhiteBlackOn == kFlagOff);
     const bool whiteBlack = state.WhiteBlackOn == kFlagOn;
     CHECK(int{state.ColorOn} + int{state.BlackWhiteOn} + int{whiteBlack} == 1);
@@ -331,7 +326,6 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
         CHECK(label.foreColor == QBColor(0) && label.backColor == QBColor(15));
     }
 
-    // The colour index: 0 until the colour scheme first draws one, 1 to 15 from then on.
     CHECK(state.ColorIndex >= 0 && state.ColorIndex <= 15);
     CHECK(colorDrawn ? state.ColorIndex >= 1 : state.ColorIndex == 0);
     if (state.ColorOn) {
@@ -343,17 +337,23 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
         }
         CHECK(foreground && background);
     }
+}
 
-    // The number drawn, and the title that names it.
+// The number drawn, and the title that names it.
+void CheckTitle(const WindowState& state, const std::u16string& title, int eventNumber) {
     CHECK(state.QuoteNumber >= 0 && state.QuoteNumber <= 322);
     if (state.QuoteNumber == 0) {
-        CHECK(program.form.title.empty());
+        CHECK(title.empty());
     } else {
-        CHECK(program.form.title ==
+        CHECK(title ==
               std::u16string(kTitlePrefix) + orvanel::runtime::DecimalString(state.QuoteNumber));
     }
+}
 
-    // The label shows a caption it can show; after a draw, the one for the number drawn.
+// The label shows a caption it can show; after a draw, the one for the number drawn. Only a
+// click, a drawing key and SPIN draw; SPIN repaints before each of its thousand draws.
+void CheckCaption(const WindowState& state, const orvanel::fakes::FakeLabel& label,
+                  const FuzzRandom& random, const Observed& before, Kind kind, int eventNumber) {
     CHECK(AllCaptions().text.count(label.caption) == 1 || label.caption == state.PreviousCaption);
     const bool drew = random.calls >= before.randomCalls + 2000;
     if (drew) {
@@ -379,8 +379,12 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
     if (!drew) {
         CHECK(random.calls <= before.randomCalls + 2);  // at most a shuffle
     }
+}
 
-    // A save writes one block of the caption shown, or reports why not and leaves the file.
+// A save writes one block of the caption shown, or reports why not and leaves the file.
+void CheckSave(const Program& program, const FuzzFile& file, const Observed& before, Kind kind,
+               int eventNumber) {
+    const std::vector<std::string>& calls = program.form.calls;
     const bool saved = file.appends > before.appends;
     CHECK(saved == (kind == Kind::kSave));
     CHECK(file.appends <= before.appends + 1);
@@ -389,7 +393,7 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
     if (saved) {
         CHECK(file.lastName == kFileName);
         CHECK(file.lastBlock ==
-              "\r\n" + orvanel::runtime::ToWindows1252(label.caption) + "\r\n\r\n");
+              "\r\n" + orvanel::runtime::ToWindows1252(program.form.label.caption) + "\r\n\r\n");
         if (file.lastFailed) {
             CHECK(file.bytes.size() == before.fileSize);
             CHECK(errors == 1 && beeps == 0);
@@ -404,6 +408,17 @@ void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile
         CHECK(errors == 0);
         CHECK(beeps == (kind == Kind::kSpin ? 1 : 0));
     }
+}
+
+void CheckAfter(const Program& program, const FuzzRandom& random, const FuzzFile& file,
+                const Observed& before, Kind kind, bool colorDrawn, size_t& checkedBytes,
+                int eventNumber) {
+    // The program ends on Esc, Exit and the window's own ends, and on nothing else.
+    CHECK(program.form.ended == (kind == Kind::kEnd));
+    CheckScheme(program.form1.State(), program.form.label, colorDrawn, eventNumber);
+    CheckTitle(program.form1.State(), program.form.title, eventNumber);
+    CheckCaption(program.form1.State(), program.form.label, random, before, kind, eventNumber);
+    CheckSave(program, file, before, kind, eventNumber);
     checkedBytes = CheckBlocks(file.bytes, checkedBytes, eventNumber);
     CHECK(checkedBytes == file.bytes.size());
 }
