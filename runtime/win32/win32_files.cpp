@@ -13,23 +13,55 @@ constexpr DWORD kDevice = 0x20000002;
 constexpr DWORD kNotOnDisk = 0x20000003;
 constexpr DWORD kBusy = 0x20000004;
 
-// Appending goes to the end of the file whatever else writes to it; writing data is what lets
-// a failed save cut the file back through the same handle.
-constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// GENERIC_WRITE: LockFileEx needs GENERIC_READ or GENERIC_WRITE, and FlushFileBuffers
+// GENERIC_WRITE ("fileapi.h", LockFileEx and FlushFileBuffers); it holds the appending, and the
+// writing of data that lets a failed save cut the file back through the same handle. Wine grants
+// locks whatever the rights, so only Windows tells the difference.
+constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 // Readers keep reading, and a second copy of the program may open the file and wait its turn.
-constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Sharing delete lets the save in beside a program that holds the file with delete access and
+// shares everything, as previews and sync tools do.
+constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Saves take turns through a lock on one byte far past any real end of the file: Windows'
 // locks are mandatory, and one over the text would stop other programs reading it meanwhile.
 constexpr DWORD kLockOffsetHigh = 0x40000000;  // byte 2^62
-// How long a save waits for another one's lock: long enough for any save of this program,
-// short enough that a lock another program keeps cannot freeze the window.
-constexpr ULONGLONG kLockWaitMs = 300;
-constexpr DWORD kLockRetryMs = 10;
+// How long a save waits, in all, for a file another program holds without sharing (a scanner,
+// a backup, an editor saving) and for another save's lock: long enough for those and for any
+// save of this program, short enough to be a moment. The save runs in the window's thread and
+// the window does not paint meanwhile; pumping messages here would let a click or Exit run
+// inside the save. Half a second is a tenth of the time after which Windows calls a window
+// that handles no messages hung (IsHungAppWindow: 5 seconds) and ghosts it.
+constexpr ULONGLONG kWaitMs = 500;
+constexpr DWORD kRetryMs = 10;
+
+class Deadline {
+public:
+    Deadline() : end_(::GetTickCount64() + kWaitMs) {}
+    // Waits a little, or is false when the time is up.
+    bool WaitALittle() const {
+        if (::GetTickCount64() >= end_) {
+            return false;
+        }
+        ::Sleep(kRetryMs);
+        return true;
+    }
+
+private:
+    ULONGLONG end_;
+};
+
+// Another program has the file open without sharing what we need, or keeps a lock on it.
+bool HeldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// What a failed save's undo left in the file.
+enum class Left { nothing, partAfterWhichAnotherWrote, blockThatWouldNotGo };
 
 struct Outcome {
     DWORD error = ERROR_SUCCESS;
-    bool partStays = false;  // the undo had to leave what another program wrote after it
+    Left left = Left::nothing;
 };
 
 std::u16string FromWide(std::wstring_view text) {
@@ -109,8 +141,17 @@ std::u16string Reason(const std::wstring& path, DWORD error) {
 
 FileError ErrorFor(const std::wstring& path, const Outcome& outcome) {
     std::u16string reason = Reason(path, outcome.error);
-    if (outcome.partStays) {
-        reason += u" (part of the block stays in the file: another program wrote to it)";
+    switch (outcome.left) {
+        case Left::nothing:
+            break;
+        case Left::partAfterWhichAnotherWrote:
+            reason += u" (part of the block stays in the file: another program wrote to it)";
+            break;
+        case Left::blockThatWouldNotGo:
+            reason +=
+                u" (what was written of the block stays in the file: it could not be cut "
+                u"back)";
+            break;
     }
     return {FromWide(FullPath(path)), std::move(reason)};
 }
@@ -126,22 +167,27 @@ DWORD WhyNotOnDisk(DWORD type) {
     }
 }
 
-// Waits for another save's lock, a moment at most. Where the file system keeps no locks the
-// save goes on without one.
-DWORD Lock(const FileSystemCalls& calls, HANDLE file, bool& locked) {
-    const ULONGLONG deadline = ::GetTickCount64() + kLockWaitMs;
+// Waits for another save's lock until the deadline. Where the file system keeps no locks (some
+// network drives answer so) the save goes on without one; any other failure fails the save.
+DWORD Lock(const FileSystemCalls& calls, HANDLE file, const Deadline& deadline, bool& locked) {
     for (;;) {
         OVERLAPPED at{};
         at.OffsetHigh = kLockOffsetHigh;
         locked = calls.lockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                                   0, &at);
-        if (locked || ::GetLastError() != ERROR_LOCK_VIOLATION) {
+        if (locked) {
             return ERROR_SUCCESS;
         }
-        if (::GetTickCount64() >= deadline) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+            return ERROR_SUCCESS;
+        }
+        if (error != ERROR_LOCK_VIOLATION) {
+            return error;
+        }
+        if (!deadline.WaitALittle()) {
             return kBusy;
         }
-        ::Sleep(kLockRetryMs);
     }
 }
 
@@ -179,25 +225,23 @@ DWORD Write(const FileSystemCalls& calls, HANDLE file, std::string_view bytes, D
 }
 
 // Takes this save's bytes back out, through the handle it wrote them with, and only if nothing
-// came after them: a block that another program appended meanwhile must stay. False if part of
-// the block stays in the file.
-bool TakeBack(HANDLE file, LARGE_INTEGER before, DWORD written) {
+// came after them: a block that another program appended meanwhile must stay.
+Left TakeBack(const FileSystemCalls& calls, HANDLE file, LARGE_INTEGER before, DWORD written) {
     LARGE_INTEGER now{};
     if (!::GetFileSizeEx(file, &now)) {
-        return written == 0;
+        return written == 0 ? Left::nothing : Left::blockThatWouldNotGo;
     }
     if (now.QuadPart == before.QuadPart) {
-        return true;
+        return Left::nothing;
     }
     if (now.QuadPart != before.QuadPart + written) {
-        return false;
+        return Left::partAfterWhichAnotherWrote;
     }
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile = before;
-    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
+    return calls.setEndOfFile(file, before) ? Left::nothing : Left::blockThatWouldNotGo;
 }
 
-Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, std::string_view bytes) {
+Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, const Deadline& deadline,
+                 std::string_view bytes) {
     // A write to a pipe or a device could wait for ever.
     if (const DWORD type = ::GetFileType(file); type != FILE_TYPE_DISK) {
         return {WhyNotOnDisk(type)};
@@ -212,18 +256,20 @@ Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, std::string_view byt
     }
 
     bool locked = false;
-    if (const DWORD error = Lock(calls, file, locked); error != ERROR_SUCCESS) {
+    if (const DWORD error = Lock(calls, file, deadline, locked); error != ERROR_SUCCESS) {
         return {error};
     }
     Outcome outcome;
+    // Where the block will start: the end, which no other save moves while this one holds the
+    // lock.
     LARGE_INTEGER before{};
-    if (!::GetFileSizeEx(file, &before)) {
+    if (!calls.setFilePointerEx(file, LARGE_INTEGER{}, &before, FILE_END)) {
         outcome.error = ::GetLastError();
     } else {
         DWORD written = 0;
         outcome.error = Write(calls, file, bytes, written);
         if (outcome.error != ERROR_SUCCESS) {
-            outcome.partStays = !TakeBack(file, before, written);
+            outcome.left = TakeBack(calls, file, before, written);
         }
     }
     if (locked) {
@@ -254,13 +300,29 @@ void RemoveIfStillEmpty(const std::wstring& path) {
 
 FileSystemCalls FileSystemCalls::Real() {
     return {
-        [](HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* at) {
-            return ::WriteFile(file, data, size, written, at);
-        },
-        [](HANDLE file) { return ::FlushFileBuffers(file); },
-        [](HANDLE file, DWORD flags, DWORD reserved, DWORD low, DWORD high, OVERLAPPED* at) {
-            return ::LockFileEx(file, flags, reserved, low, high, at);
-        },
+        .createFile =
+            [](const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
+                return ::CreateFileW(path, access, share, nullptr, disposition,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+            },
+        .lockFileEx =
+            [](HANDLE file, DWORD flags, DWORD reserved, DWORD low, DWORD high, OVERLAPPED* at) {
+                return ::LockFileEx(file, flags, reserved, low, high, at);
+            },
+        .setFilePointerEx =
+            [](HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* at, DWORD method) {
+                return ::SetFilePointerEx(file, distance, at, method);
+            },
+        .writeFile = [](HANDLE file, const void* data, DWORD size, DWORD* written,
+                        OVERLAPPED* at) { return ::WriteFile(file, data, size, written, at); },
+        .flushFileBuffers = [](HANDLE file) { return ::FlushFileBuffers(file); },
+        .setEndOfFile =
+            [](HANDLE file, LARGE_INTEGER end) {
+                FILE_END_OF_FILE_INFO info{};
+                info.EndOfFile = end;
+                return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &info, sizeof info);
+            },
+        .closeHandle = [](HANDLE file) { return ::CloseHandle(file); },
     };
 }
 
@@ -272,17 +334,26 @@ std::optional<FileError> Win32Files::Append(std::u16string_view name, std::strin
         return ErrorFor(path, {ERROR_FILE_TOO_LARGE});
     }
 
+    const Deadline deadline;
     // Under Wine a link to nowhere gets its target made while the open says the file was there.
     const bool missing = ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
-    const HANDLE file = ::CreateFileW(path.c_str(), kAccess, kShare, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return ErrorFor(path, {::GetLastError()});
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool created = false;
+    for (;;) {
+        file = calls_.createFile(path.c_str(), kAccess, kShare, OPEN_ALWAYS);
+        const DWORD error = ::GetLastError();
+        if (file != INVALID_HANDLE_VALUE) {
+            created = missing || error != ERROR_ALREADY_EXISTS;
+            break;
+        }
+        if (!HeldByAnother(error) || !deadline.WaitALittle()) {
+            return ErrorFor(path, {error});
+        }
     }
-    const bool created = missing || ::GetLastError() != ERROR_ALREADY_EXISTS;
 
-    const Outcome outcome = AppendTo(calls_, file, bytes);
-    ::CloseHandle(file);
+    const Outcome outcome = AppendTo(calls_, file, deadline, bytes);
+    // A close that fails after a successful flush loses nothing: the bytes are on the disk.
+    calls_.closeHandle(file);
     if (outcome.error == ERROR_SUCCESS) {
         return std::nullopt;
     }

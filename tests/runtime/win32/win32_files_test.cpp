@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvanel::runtime::win32 {
@@ -430,6 +431,241 @@ TEST_F(Win32FilesTest, AFlushThatFailsTakesTheWholeBlockBack) {
     EXPECT_EQ(Read(kFileW), kOld);
 }
 
+// Each system call of a save made to fail in turn. The file is as it was, or holds whole blocks
+// where the bytes had reached the disk; one message tells the reason; the next save lands.
+enum class Expect { unchanged, blockWithoutMessage, blockWithMessage, partWithMessage };
+
+struct Injected {
+    const char* call;
+    std::function<void(FileSystemCalls&)> breakIt;
+    Expect expect;
+    std::vector<std::u16string_view> reason;  // any of these phrases, when there is a message
+};
+
+BOOL Fail(DWORD error) {
+    ::SetLastError(error);
+    return FALSE;
+}
+
+TEST_F(Win32FilesTest, EachSystemCallFailingLeavesWholeBlocksAndOneMessage) {
+    const std::vector<Injected> sweep = {
+        {"open",
+         [](FileSystemCalls& calls) {
+             calls.createFile = [](const wchar_t*, DWORD, DWORD, DWORD) {
+                 ::SetLastError(ERROR_ACCESS_DENIED);
+                 return INVALID_HANDLE_VALUE;
+             };
+         },
+         Expect::unchanged,
+         {u"Access is denied", u"Access denied"}},
+        {"open, held by another program past the wait",
+         [](FileSystemCalls& calls) {
+             calls.createFile = [](const wchar_t*, DWORD, DWORD, DWORD) {
+                 ::SetLastError(ERROR_SHARING_VIOLATION);
+                 return INVALID_HANDLE_VALUE;
+             };
+         },
+         Expect::unchanged,
+         {u"being used by another process", u"Sharing violation"}},
+        {"lock",
+         [](FileSystemCalls& calls) {
+             calls.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, OVERLAPPED*) {
+                 return Fail(ERROR_ACCESS_DENIED);
+             };
+         },
+         Expect::unchanged,
+         {u"Access is denied", u"Access denied"}},
+        {"lock, held by another save past the wait",
+         [](FileSystemCalls& calls) {
+             calls.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, OVERLAPPED*) {
+                 return Fail(ERROR_LOCK_VIOLATION);
+             };
+         },
+         Expect::unchanged,
+         {u"It is locked by another program"}},
+        {"lock, where the file system keeps none",
+         [](FileSystemCalls& calls) {
+             calls.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, OVERLAPPED*) {
+                 return Fail(ERROR_INVALID_FUNCTION);
+             };
+         },
+         Expect::blockWithoutMessage,
+         {}},
+        {"seek to the end",
+         [](FileSystemCalls& calls) {
+             calls.setFilePointerEx = [](HANDLE, LARGE_INTEGER, LARGE_INTEGER*, DWORD) {
+                 return Fail(ERROR_IO_DEVICE);
+             };
+         },
+         Expect::unchanged,
+         {u"I/O device error"}},
+        {"write, short and then failing",
+         [](FileSystemCalls& calls) {
+             calls.writeFile = [real = calls.writeFile, first = true](HANDLE file, const void* data,
+                                                                      DWORD size, DWORD* written,
+                                                                      OVERLAPPED* at) mutable {
+                 if (!std::exchange(first, false)) {
+                     *written = 0;
+                     return Fail(ERROR_WRITE_FAULT);
+                 }
+                 return real(file, data, size / 3, written, at);
+             };
+         },
+         Expect::unchanged,
+         {u"cannot write to the specified device", u"Write fault"}},
+        {"flush",
+         [](FileSystemCalls& calls) {
+             calls.flushFileBuffers = [](HANDLE) { return Fail(ERROR_WRITE_FAULT); };
+         },
+         Expect::unchanged,
+         {u"cannot write to the specified device", u"Write fault"}},
+        {"flush, and then setting the end back",
+         [](FileSystemCalls& calls) {
+             calls.flushFileBuffers = [](HANDLE) { return Fail(ERROR_WRITE_FAULT); };
+             calls.setEndOfFile = [](HANDLE, LARGE_INTEGER) { return Fail(ERROR_IO_DEVICE); };
+         },
+         Expect::blockWithMessage,
+         {u"it could not be cut back"}},
+        {"a short write, and then setting the end back",
+         [](FileSystemCalls& calls) {
+             calls.writeFile = [real = calls.writeFile](HANDLE file, const void* data, DWORD size,
+                                                        DWORD* written, OVERLAPPED* at) {
+                 real(file, data, size / 2, written, at);
+                 return Fail(ERROR_DISK_FULL);
+             };
+             calls.setEndOfFile = [](HANDLE, LARGE_INTEGER) { return Fail(ERROR_IO_DEVICE); };
+         },
+         Expect::partWithMessage,
+         {u"it could not be cut back"}},
+        {"close, after the bytes are on the disk",
+         [](FileSystemCalls& calls) {
+             calls.closeHandle = [real = calls.closeHandle](HANDLE file) {
+                 real(file);
+                 return Fail(ERROR_IO_DEVICE);
+             };
+         },
+         Expect::blockWithoutMessage,
+         {}},
+    };
+    constexpr std::string_view kNext = "\r\nProverbs 3:5\r\n\r\n";
+    for (const Injected& injected : sweep) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(injected.call) +
+                         (existing ? ", existing file" : ", new file"));
+            const std::string old = existing ? std::string(kOld) : std::string();
+            if (existing) {
+                Write(kFileW, kOld);
+            }
+            FileSystemCalls calls = FileSystemCalls::Real();
+            injected.breakIt(calls);
+
+            const auto error = Win32Files(calls).Append(kFile, kBlock);
+            const bool there = Exists(kFileW);
+            const std::string after = Read(kFileW);
+
+            switch (injected.expect) {
+                case Expect::unchanged:
+                    EXPECT_EQ(there, existing);
+                    EXPECT_EQ(after, old);
+                    break;
+                case Expect::blockWithoutMessage:
+                case Expect::blockWithMessage:
+                    EXPECT_EQ(after, old + kBlock);
+                    break;
+                case Expect::partWithMessage:
+                    EXPECT_EQ(after, old + kBlock.substr(0, kBlock.size() / 2));
+                    break;
+            }
+            if (injected.expect == Expect::blockWithoutMessage) {
+                EXPECT_EQ(error, std::nullopt);
+            } else {
+                ASSERT_TRUE(error.has_value());
+                EXPECT_EQ(error->path, U16(here_ + kFileW));
+                EXPECT_TRUE(Mentions(error->reason, injected.reason)) << fs::path(error->reason);
+                ExpectAReason(*error);
+            }
+            // Nothing stays held: the next save lands after what is there.
+            EXPECT_EQ(Win32Files().Append(kFile, kNext), std::nullopt);
+            EXPECT_EQ(Read(kFileW), after + std::string(kNext));
+            fs::remove_all(kFileW);
+        }
+    }
+}
+
+// Another program that opens the file without sharing and lets it go after 150 ms, as a virus
+// scanner or a backup does: this test's executable runs itself again as that program.
+constexpr wchar_t kHolderFolder[] = L"ORVANEL_FILES_HOLDER_FOLDER";
+constexpr wchar_t kHolderEvent[] = L"Local\\orvanel-files-holder";
+
+TEST(Win32FilesHolder, HoldsTheFileFor150Ms) {
+    wchar_t folder[MAX_PATH * 4];
+    if (::GetEnvironmentVariableW(kHolderFolder, folder, std::size(folder)) == 0) {
+        GTEST_SKIP() << "the holder in ASaveWaitsForAProgramThatHoldsTheFileAMoment";
+    }
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder));
+    const HANDLE held = ::CreateFileW(kFileW, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const HANDLE holding = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, kHolderEvent);
+    ASSERT_NE(holding, nullptr);
+    ::SetEvent(holding);
+    ::Sleep(150);
+    ::CloseHandle(held);
+    ::CloseHandle(holding);
+}
+
+HANDLE StartSelf(const wchar_t* filter, const wchar_t* variable, const std::wstring& folder) {
+    std::wstring self(MAX_PATH * 4, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    std::wstring command = L"\"" + self + L"\" --gtest_filter=" + filter;
+    ::SetEnvironmentVariableW(variable, folder.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(variable, nullptr);
+    if (!started) {
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+TEST_F(Win32FilesTest, ASaveWaitsForAProgramThatHoldsTheFileAMoment) {
+    Write(kFileW, kOld);
+    const HANDLE holding = ::CreateEventW(nullptr, TRUE, FALSE, kHolderEvent);
+    ASSERT_NE(holding, nullptr);
+    const HANDLE holder = StartSelf(L"Win32FilesHolder.*", kHolderFolder, CurrentDirectory());
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(::WaitForSingleObject(holding, 30000), WAIT_OBJECT_0);
+
+    const auto error = Win32Files().Append(kFile, kBlock);
+
+    EXPECT_EQ(::WaitForSingleObject(holder, 30000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    ::GetExitCodeProcess(holder, &status);
+    ::CloseHandle(holder);
+    ::CloseHandle(holding);
+    EXPECT_EQ(status, 0u) << "the holder held the file";
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+}
+
+TEST_F(Win32FilesTest, AProgramWithDeleteAccessThatSharesEverythingLetsTheSaveIn) {
+    Write(kFileW, kOld);
+    const HANDLE preview = ::CreateFileW(kFileW, GENERIC_READ | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(preview, INVALID_HANDLE_VALUE);
+
+    const auto error = Win32Files().Append(kFile, kBlock);
+    ::CloseHandle(preview);
+
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+}
+
 // A save that has taken the lock and then stalls until let go.
 struct StalledSave {
     HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -520,24 +756,6 @@ TEST(Win32FilesSecondCopy, SavesItsBlocks) {
     }
 }
 
-HANDLE StartSecondCopy(const std::wstring& folder) {
-    std::wstring self(MAX_PATH * 4, L'\0');
-    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    std::wstring command = L"\"" + self + L"\" --gtest_filter=Win32FilesSecondCopy.*";
-    ::SetEnvironmentVariableW(kWriterFolder, folder.c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                          nullptr, nullptr, &startup, &process);
-    ::SetEnvironmentVariableW(kWriterFolder, nullptr);
-    if (!started) {
-        return nullptr;
-    }
-    ::CloseHandle(process.hThread);
-    return process.hProcess;
-}
-
 LONGLONG SizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -547,7 +765,7 @@ LONGLONG SizeOf(const std::wstring& path) {
 }
 
 TEST_F(Win32FilesTest, TwoCopiesNeverInterleaveNorEraseAConfirmedSave) {
-    const HANDLE second = StartSecondCopy(CurrentDirectory());
+    const HANDLE second = StartSelf(L"Win32FilesSecondCopy.*", kWriterFolder, CurrentDirectory());
     ASSERT_NE(second, nullptr);
     // Both write at once from the second copy's first block until its last.
     for (int tries = 0; tries < 1000 && SizeOf(kFileW) == 0; ++tries) {
