@@ -93,9 +93,23 @@ void Win32Form::LoadAndShow() {
         return;
     }
     Centre();
-    ShowWindow(hwnd_, SW_SHOWDEFAULT);
+    // Windows may take the first show from the start-up information whatever is passed here
+    // (ShowWindow's documentation); a maximise it asks for is undone in WM_SIZE.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    ShowWindow(hwnd_, StartupShow(startup));
     UpdateWindow(hwnd_);
     SetFocus(hwnd_);
+}
+
+// The start-up show state: "start /max" and a shortcut set to run maximised show the window at
+// its one size; minimised stays minimised.
+int Win32Form::StartupShow(const STARTUPINFOW& startup) {
+    if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_SHOWMAXIMIZED) {
+        return SW_SHOWNORMAL;
+    }
+    return SW_SHOWDEFAULT;
 }
 
 // Centred on the work area of the screen the window opens on; a window larger than that starts
@@ -181,6 +195,27 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return *handled;
             }
             break;
+        // The window has one size. Leaving out the maximise box only greys it: another program's
+        // SC_MAXIMIZE or ShowWindow(SW_SHOWMAXIMIZED), and the start-up show state, would
+        // still zoom the window. The command is refused, a zoom that comes anyway keeps the
+        // size and place and is turned back into the normal state.
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MAXIMIZE) {
+                return 0;
+            }
+            break;
+        case WM_GETMINMAXINFO:
+            if (widthTwips_ > 0 && heightTwips_ > 0) {
+                HoldSize(*reinterpret_cast<MINMAXINFO*>(lParam));
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            if (wParam == SIZE_MAXIMIZED) {
+                ShowWindow(hwnd_, SW_RESTORE);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             Unload();  // the close box, the system menu and Alt+F4 all come here
             return 0;
@@ -200,6 +235,19 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// Within the system's own largest size, which it fills in before asking: a window wider than
+// the screen is held at the screen's width, as Windows caps it.
+void Win32Form::HoldSize(MINMAXINFO& limits) const {
+    const POINT size{std::min<LONG>(std::max(1, ToPixels(widthTwips_)), limits.ptMaxTrackSize.x),
+                     std::min<LONG>(std::max(1, ToPixels(heightTwips_)), limits.ptMaxTrackSize.y)};
+    limits.ptMaxSize = size;
+    limits.ptMinTrackSize = size;
+    limits.ptMaxTrackSize = size;
+    RECT outer{};
+    GetWindowRect(hwnd_, &outer);
+    limits.ptMaxPosition = {outer.left, outer.top};
 }
 
 // On a screen of another DPI the window keeps its size in twips and the fonts their size in

@@ -36,6 +36,8 @@ public:
     HMENU Menu() const { return menu_; }
     HFONT Font() const { return font_; }
     UINT Dpi() const { return dpi_; }
+    // How the window is first shown, given how the program was started.
+    static int StartupShow(const STARTUPINFOW& startup);
     // The id a menu item's WM_COMMAND carries.
     static WORD CommandId(int menuId) { return static_cast<WORD>(kFirstCommand + menuId); }
 
@@ -63,6 +65,7 @@ private:
     void ApplySize();
     void ApplyFont();
     void Centre();
+    void HoldSize(MINMAXINFO& limits) const;
     // win32_keys.cpp: the answer to a key message the form takes itself, or none where the
     // system's own handling goes on with it.
     std::optional<LRESULT> KeyMessage(UINT message, WPARAM wParam);

@@ -1,7 +1,11 @@
 // The window as it opens: its frame, sizes in twips, label, fonts and menus; a click drawing;
 // a move to a screen of another DPI.
 
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/runtime/win32/program.h"
 
@@ -194,6 +198,60 @@ TEST_F(WindowTest, DoubleClickIsTwoClicks) {
     program_->Click();
     EXPECT_EQ(program_->events.clicks, 2);
     EXPECT_FALSE(program_->state().PreviousCaption.empty());
+}
+
+// Whatever asks the window to grow, by message or by show state, it keeps its size, place and
+// normal state, and the label still covers the client area.
+TEST_F(WindowTest, StaysItsSizeWhateverAsksItToMaximise) {
+    const HWND hwnd = program_->hwnd();
+    const std::vector<std::pair<const char*, std::function<void()>>> asks = {
+        {"SC_MAXIMIZE", [hwnd] { SendMessageW(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+        {"SC_MAXIMIZE posted, as another program would",
+         [hwnd] { PostMessageW(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+        {"SW_SHOWMAXIMIZED", [hwnd] { ShowWindow(hwnd, SW_SHOWMAXIMIZED); }},
+        {"SW_MAXIMIZE after a minimise",
+         [hwnd] {
+             ShowWindow(hwnd, SW_MINIMIZE);
+             ShowWindow(hwnd, SW_MAXIMIZE);
+         }},
+        {"a size past the screen",
+         [hwnd] { SetWindowPos(hwnd, nullptr, 0, 0, 4000, 3000, SWP_NOMOVE | SWP_NOZORDER); }}};
+    const RECT before = WindowRect(hwnd);
+    for (const auto& [what, ask] : asks) {
+        SCOPED_TRACE(what);
+        ask();
+        Pump();
+        ShowWindow(hwnd, SW_RESTORE);  // a minimised window is not the fault looked for
+        Pump();
+
+        EXPECT_FALSE(IsZoomed(hwnd));
+        const RECT after = WindowRect(hwnd);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+        if (std::string_view(what) != "a size past the screen") {
+            EXPECT_EQ(after.left, before.left);
+            EXPECT_EQ(after.top, before.top);
+        }
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const RECT label = program_->labelClient();
+        EXPECT_EQ(label.right, client.right);
+        EXPECT_EQ(label.bottom, client.bottom);
+        SetWindowPos(hwnd, nullptr, before.left, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+}
+
+TEST(StartupShowTest, AMaximisedStartBecomesANormalShowAndOthersStayAsAsked) {
+    const auto show = [](DWORD flags, WORD state) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = flags;
+        startup.wShowWindow = state;
+        return Win32Form::StartupShow(startup);
+    };
+    EXPECT_EQ(show(STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED), SW_SHOWNORMAL);
+    EXPECT_EQ(show(STARTF_USESHOWWINDOW, SW_SHOWMINNOACTIVE), SW_SHOWDEFAULT);
+    EXPECT_EQ(show(0, SW_SHOWMAXIMIZED), SW_SHOWDEFAULT);
 }
 
 TEST_F(WindowTest, KeepsItsSizeInTwipsOnAScreenOfAnotherDpi) {
