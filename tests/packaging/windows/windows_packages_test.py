@@ -7,7 +7,7 @@ with Wine's menu builder off, so nothing reaches the machine outside the copy. T
 started through the Start-menu shortcut, as a person starts it, on a private Xvfb with openbox.
 
 Usage: windows_packages_test.py BASE_PREFIX WORK_PREFIX WINE64 EXE ZIP INSTALLER VERSION
-           [unittest options]
+           STUBBORN [unittest options]
 """
 
 import re
@@ -34,19 +34,21 @@ INSTALLED = {Path(name) for name in ("orvanel.exe", "LICENSE.txt", "THIRD-PARTY-
                                      "uninstall.exe")}
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanel"
 
-WINE64 = EXE = ZIP = INSTALLER = VERSION = None
+WINE64 = EXE = ZIP = INSTALLER = VERSION = STUBBORN = None
 PREFIX = None  # the private prefix of this run
 USER = None  # the prefix's user folder, as Wine sees it and on the Linux side
 
 
 # --- Wine ------------------------------------------------------------------------------------
 
-def wine(*args, check=True):
+def wine(*args, check=True, wait=True):
     """Runs a Windows program to its end, and every process it left: a silent uninstaller
     copies itself out of the folder it deletes and returns at once, and its copy does the work.
-    Returns the exit status and what it printed."""
+    Without wait, only the program itself, while another keeps running on purpose. Returns the
+    exit status and what it printed."""
     done = subprocess.run([WINE64, *args], env=e2e.DESKTOP.env, capture_output=True, timeout=120)
-    wait_for_wine()
+    if wait:
+        wait_for_wine()
     if check and done.returncode != 0:
         raise AssertionError(f"{args} ended with {done.returncode}: {done.stderr[-2000:]!r}")
     return done.returncode, done.stdout.decode("utf-8", errors="replace")
@@ -65,13 +67,14 @@ def unix_path(windows_path):
     return PREFIX.joinpath("drive_c", *path.parts[1:])
 
 
-def registry_key(key):
+def registry_key(key, wait=True):
     """The values of a registry key as {name: text or number}, or None when it is missing.
     Read from reg's export, a UTF-16 file: what reg query prints is in the console's code
     page, which has no Ω."""
     export = e2e.DESKTOP.home / "key.reg"
     export.unlink(missing_ok=True)
-    status, _ = wine("reg", "export", key, "Z:" + str(export).replace("/", "\\"), check=False)
+    status, _ = wine("reg", "export", key, "Z:" + str(export).replace("/", "\\"), check=False,
+                     wait=wait)
     if status != 0:
         return None
     values = {}
@@ -325,6 +328,73 @@ class InstallerTest(unittest.TestCase):
         shutil.rmtree(folder.parent)
         self.assertEqual(self.left_behind(), set())
 
+    def installed_state(self, folder, shortcut):
+        """The program, its Apps & Features entry and its shortcut, or None for each missing."""
+        exe = folder / "orvanel.exe"
+        return (exe.read_bytes() if exe.exists() else None,
+                registry_key(UNINSTALL_KEY, wait=False), unix_path(shortcut).exists())
+
+    def test_update_and_uninstall_close_the_running_program_first(self):
+        entry = self.install()
+        folder = unix_path(entry["InstallLocation"])
+        shortcut = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
+            "Start Menu" / "Programs" / "Orvanel.lnk"
+        # The version before: the same program with other bytes at its end.
+        (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
+
+        for what in ("update", "uninstall"):
+            with self.subTest(what):
+                process, _ = self.start_from_the_start_menu(str(shortcut))
+                try:
+                    if what == "update":
+                        self.install()
+                    else:
+                        self.uninstall(entry)
+                    # It ended as on Exit, with status 0.
+                    self.assertEqual(process.wait(30), 0)
+                finally:
+                    e2e.stop(process)
+                wait_for_wine()
+                if what == "update":
+                    exe, new_entry, has_shortcut = self.installed_state(folder, shortcut)
+                    self.assertEqual(exe, Path(EXE).read_bytes())
+                    self.assertEqual(new_entry, entry)
+                    self.assertTrue(has_shortcut)
+                else:
+                    self.assertEqual(self.installed_state(folder, shortcut), (None, None, False))
+                    self.assertFalse(folder.exists())
+
+    def test_a_copy_that_will_not_close_stops_update_and_uninstall_whole(self):
+        entry = self.install()
+        folder = unix_path(entry["InstallLocation"])
+        shortcut = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
+            "Start Menu" / "Programs" / "Orvanel.lnk"
+        (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
+        before = self.installed_state(folder, shortcut)
+        stop_file = e2e.DESKTOP.home / "stop-stubborn"
+        stop_file.unlink(missing_ok=True)
+        stubborn = e2e.DESKTOP.start(WINE64, STUBBORN, "Z:" + str(stop_file).replace("/", "\\"))
+        try:
+            wait_for(lambda: e2e.DESKTOP.windows("--name", "^Stubborn$"), "the stubborn window", 30)
+            # Run in place (_?=), as the uninstaller's copy of itself runs, to read its status.
+            uninstaller = entry["InstallLocation"] + "\\uninstall.exe"
+            for what, command in (
+                    ("update", [INSTALLER, "/S"]),
+                    ("uninstall", [uninstaller, "/S", "_?=" + entry["InstallLocation"]])):
+                with self.subTest(what):
+                    self.assertEqual(wine(*command, check=False, wait=False)[0], 2)
+                    self.assertEqual(self.installed_state(folder, shortcut), before)
+                    self.assertEqual(files_under(folder), INSTALLED)
+        finally:
+            stop_file.touch()
+            try:
+                stubborn.wait(30)
+            finally:
+                e2e.stop(stubborn)
+        wait_for_wine()
+        self.uninstall(entry)
+        self.assertEqual(self.installed_state(folder, shortcut), (None, None, False))
+
     def left_behind(self):
         """What is in the prefix now and was not before the test, but for the temporary files
         (the uninstaller runs from a copy of itself there, which Windows deletes at the next
@@ -358,10 +428,10 @@ def real_user_folders(prefix):
 
 
 def main():
-    global WINE64, EXE, ZIP, INSTALLER, VERSION, PREFIX, USER
-    if len(sys.argv) < 8:
+    global WINE64, EXE, ZIP, INSTALLER, VERSION, STUBBORN, PREFIX, USER
+    if len(sys.argv) < 9:
         sys.exit(__doc__)
-    base, work, WINE64, EXE, ZIP, INSTALLER, VERSION = sys.argv[1:8]
+    base, work, WINE64, EXE, ZIP, INSTALLER, VERSION, STUBBORN = sys.argv[1:9]
     missing = [tool for tool in TOOLS if not shutil.which(tool)]
     if missing:
         sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
@@ -379,7 +449,7 @@ def main():
             WINESERVER=str(wineserver) if wineserver.exists() else "wineserver",
             # No menu entries and icons for the Linux desktop, made from the shortcut.
             WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d")
-        argv = [sys.argv[0], *sys.argv[8:]]
+        argv = [sys.argv[0], *sys.argv[9:]]
         result = unittest.main(module=__name__, argv=argv, verbosity=2, exit=False).result
     finally:
         stop_wineserver(WINE64, PREFIX)
