@@ -1,5 +1,7 @@
-// SPIN in the real Win32 window, against the floor a bare window sets: a STATIC control of the
-// same size and font changing its caption a thousand times and painting after each change. SPIN
+// SPIN in the real Win32 window, against the floor a bare window sets: its title changing as the
+// program's does, to a passage's number, and a STATIC control of the same size and font changing
+// its caption, a thousand times, painting after each change. Each of SPIN's passes changes the
+// title too, where a person watches it: a floor without it does half the visible work. SPIN
 // and the floor take turns, so that a slow spell of the machine falls on both; the ratio is the
 // figure to watch, the absolute time is what the user waits.
 //
@@ -70,13 +72,25 @@ double TimeSpin(orvanel::Form1& form1) {
     return MillisecondsSince(start);
 }
 
-double TimeFloor(HWND label, const std::vector<std::wstring>& captions) {
+double TimeFloor(const orvanel::bench::BareWindow& bare, const std::vector<std::wstring>& titles,
+                 const std::vector<std::wstring>& captions) {
     const auto start = Clock::now();
     for (int change = 0; change < kCaptionChanges; ++change) {
-        SetWindowTextW(label, captions[static_cast<size_t>(change) % captions.size()].c_str());
-        UpdateWindow(label);
+        const size_t number = static_cast<size_t>(change) % captions.size();
+        SetWindowTextW(bare.frame, titles[number].c_str());
+        SetWindowTextW(bare.label, captions[number].c_str());
+        UpdateWindow(bare.label);
     }
     return MillisecondsSince(start);
+}
+
+// The program's titles for the same passages.
+std::vector<std::wstring> TableTitles() {
+    std::vector<std::wstring> titles;
+    for (int16_t number = 1; number <= orvanel::PassageCount; ++number) {
+        titles.push_back(L"Orvanel  Quo\u2020e   #" + std::to_wstring(number));
+    }
+    return titles;
 }
 
 // Side by side, so that neither paints under the other.
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
     Pump();
 
     const std::vector<std::wstring> captions = TableCaptions();
+    const std::vector<std::wstring> titles = TableTitles();
     std::vector<double> spins;
     std::vector<double> floors;
     // The two change places every run, so that neither always comes first.
@@ -116,7 +131,7 @@ int main(int argc, char** argv) {
             if ((run + turn) % 2 == 0) {
                 spins.push_back(TimeSpin(form1));
             } else {
-                floors.push_back(TimeFloor(bare.label, captions));
+                floors.push_back(TimeFloor(bare, titles, captions));
             }
             Pump();  // the ordinary repaint afterwards, untimed
         }
@@ -132,7 +147,7 @@ int main(int argc, char** argv) {
     std::printf("SPIN (1000 draws with a repaint each): %.1f ms (%.1f to %.1f)\n", Median(spins),
                 *std::min_element(spins.begin(), spins.end()),
                 *std::max_element(spins.begin(), spins.end()));
-    std::printf("floor (1000 x SetWindowText + UpdateWindow of a STATIC): %.1f ms (%.1f to %.1f)\n",
+    std::printf("floor (1000 x title, STATIC's text and UpdateWindow): %.1f ms (%.1f to %.1f)\n",
                 Median(floors), *std::min_element(floors.begin(), floors.end()),
                 *std::max_element(floors.begin(), floors.end()));
     std::printf("ratio SPIN / floor, median of the pairs: %.3f (aim: within 1.2)\n",

@@ -74,7 +74,12 @@ void Win32Label::ApplySize() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// SPIN sets the size, and both colours, on each of its thousand passes, most times as they
+// were: a new font or a repaint for each would be work no one sees.
 void Win32Label::SetFontSize(float points) {
+    if (points == points_ && font_ != nullptr) {
+        return;
+    }
     points_ = points;
     ApplyFont();
 }
@@ -99,23 +104,42 @@ std::u16string Win32Label::Caption() const {
 }
 
 void Win32Label::SetForeColor(Rgb color) {
+    if (ToColorRef(color) == fore_) {
+        return;
+    }
     fore_ = ToColorRef(color);
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Win32Label::SetBackColor(Rgb color) {
+    if (ToColorRef(color) == back_) {
+        return;
+    }
     back_ = ToColorRef(color);
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+// The whole label drawn at once through the window's own DC, and whatever was waiting to be
+// painted taken as done: a round through WM_PAINT and BeginPaint made Wine send the whole window
+// to the X server on nearly every one of SPIN's passes.
 void Win32Label::Refresh() {
-    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    if (hwnd_ == nullptr) {
+        return;
+    }
+    if (HDC screen = GetDC(hwnd_)) {
+        SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(screen), PRF_CLIENT);
+        ReleaseDC(hwnd_, screen);
+        ValidateRect(hwnd_, nullptr);
+    }
 }
 
 LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
             Paint();
+            return 0;
+        case WM_PRINTCLIENT:
+            DrawTo(reinterpret_cast<HDC>(wParam));
             return 0;
         case WM_ERASEBKGND:
             return 1;  // the paint fills the background itself, with no flicker between
@@ -156,6 +180,11 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32Label::Paint() {
     PAINTSTRUCT paint;
     HDC screen = BeginPaint(hwnd_, &paint);
+    DrawTo(screen);
+    EndPaint(hwnd_, &paint);
+}
+
+void Win32Label::DrawTo(HDC screen) {
     RECT client{};
     GetClientRect(hwnd_, &client);
     HDC dc = Buffer(screen, {std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)});
@@ -172,7 +201,6 @@ void Win32Label::Paint() {
     BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
 
     SelectObject(dc, oldFont);
-    EndPaint(hwnd_, &paint);
 }
 
 HDC Win32Label::Buffer(HDC screen, SIZE size) {

@@ -36,6 +36,8 @@ public:
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint();
+    // The whole label, drawn off the screen and then copied onto it in one piece.
+    void DrawTo(HDC screen);
     // The off-screen picture the label is drawn into, kept from one paint to the next: SPIN
     // paints a thousand times, and making a bitmap for each paint took as long as the drawing.
     HDC Buffer(HDC screen, SIZE size);

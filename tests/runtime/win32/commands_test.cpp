@@ -45,7 +45,8 @@ private:
     static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SpinWatch& watch = *watch_;
         const int pass = watch.pass();
-        if (message == WM_PAINT && pass >= 1 && pass <= 1000) {
+        // Painted through WM_PAINT, or at once into the window's DC.
+        if ((message == WM_PAINT || message == WM_PRINTCLIENT) && pass >= 1 && pass <= 1000) {
             if (pass == 1 && !watch.paintedInPass[1]) {
                 watch.shownAtFirstPaint = TextOf(hwnd);
             }
