@@ -59,7 +59,10 @@ foreach(expected
         "VALUE \"CompanyName\", \"${PUBLISHER_PATTERN}\""
         "VALUE \"LegalCopyright\", \"${COPYRIGHT_PATTERN}\""
         "1 24 /\\* RT_MANIFEST \\*/"
-        "PerMonitorV2")
+        "PerMonitorV2"
+        # Long paths, and Windows 10 and 11 as the systems it is made for.
+        "longPathAware"
+        "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a")
     if(NOT resources MATCHES "${expected}")
         message(SEND_ERROR "${EXE} lacks the resource matching: ${expected}")
     endif()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <imm.h>
+
 #include "runtime/win32/resources/resource.h"
 
 namespace orvanel::runtime::win32 {
@@ -50,6 +52,11 @@ Win32Form::Win32Form(const FormDesign& design)
     ApplySize();
 
     label_.Create(hwnd_);
+    // The window takes no text, only keys: with a Chinese, Japanese or Korean input method on,
+    // every key would come as VK_PROCESSKEY and none of the commands would work. Without an
+    // input context the input method stays out of both windows (ImmAssociateContextEx).
+    ImmAssociateContextEx(hwnd_, nullptr, 0);
+    ImmAssociateContextEx(hwnd_, nullptr, IACE_CHILDREN);
 }
 
 Win32Form::~Win32Form() {

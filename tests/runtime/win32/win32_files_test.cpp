@@ -666,6 +666,37 @@ TEST_F(Win32FilesTest, AProgramWithDeleteAccessThatSharesEverythingLetsTheSaveIn
     EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
 }
 
+// A working folder deeper than MAX_PATH, as the manifest's longPathAware lets Windows give the
+// program: the save lands in it, or names it in its message; it never goes anywhere else.
+TEST_F(Win32FilesTest, AWorkingFolderDeeperThanMaxPathGetsTheFileOrNamesIt) {
+    std::wstring deep = here_.substr(0, here_.size() - 1);
+    while (deep.size() <= MAX_PATH + 20) {
+        deep += L"\\" + std::wstring(40, L'd');
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << deep.size();
+    }
+    if (!::SetCurrentDirectoryW(deep.c_str())) {
+        GTEST_SKIP() << "this system keeps the working folder within MAX_PATH";
+    }
+
+    const auto error = Win32Files().Append(kFile, kBlock);
+    ASSERT_TRUE(::SetCurrentDirectoryW(here_.c_str()));
+
+    const std::wstring saved = L"\\\\?\\" + deep + L"\\" + kFileW;
+    if (error) {
+        EXPECT_EQ(error->path, U16(deep + L"\\" + kFileW));
+        ExpectAReason(*error);
+        EXPECT_FALSE(Exists(saved));
+    } else {
+        EXPECT_EQ(Read(saved), kBlock);
+    }
+    EXPECT_FALSE(Exists(here_ + kFileW));
+    // Beyond MAX_PATH only by the long form of the names.
+    ::DeleteFileW(saved.c_str());
+    for (; deep.size() >= here_.size(); deep.resize(deep.rfind(L'\\'))) {
+        ::RemoveDirectoryW((L"\\\\?\\" + deep).c_str());
+    }
+}
+
 // A save that has taken the lock and then stalls until let go.
 struct StalledSave {
     HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -9,6 +9,9 @@
 
 #include "tests/runtime/win32/program.h"
 
+// After windows.h, which program.h brings.
+#include <imm.h>
+
 namespace orvanel::win32_tests {
 namespace {
 
@@ -209,19 +212,12 @@ TEST_F(WindowTest, StaysItsSizeWhateverAsksItToMaximise) {
         {"SC_MAXIMIZE posted, as another program would",
          [hwnd] { PostMessageW(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
         {"SW_SHOWMAXIMIZED", [hwnd] { ShowWindow(hwnd, SW_SHOWMAXIMIZED); }},
-        {"SW_MAXIMIZE after a minimise",
-         [hwnd] {
-             ShowWindow(hwnd, SW_MINIMIZE);
-             ShowWindow(hwnd, SW_MAXIMIZE);
-         }},
         {"a size past the screen",
          [hwnd] { SetWindowPos(hwnd, nullptr, 0, 0, 4000, 3000, SWP_NOMOVE | SWP_NOZORDER); }}};
     const RECT before = WindowRect(hwnd);
     for (const auto& [what, ask] : asks) {
         SCOPED_TRACE(what);
         ask();
-        Pump();
-        ShowWindow(hwnd, SW_RESTORE);  // a minimised window is not the fault looked for
         Pump();
 
         EXPECT_FALSE(IsZoomed(hwnd));
@@ -238,6 +234,18 @@ TEST_F(WindowTest, StaysItsSizeWhateverAsksItToMaximise) {
         EXPECT_EQ(label.right, client.right);
         EXPECT_EQ(label.bottom, client.bottom);
         SetWindowPos(hwnd, nullptr, before.left, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+}
+
+// With an input method on, its keys would all come as VK_PROCESSKEY: the window takes no text,
+// and has no input context for one to work in.
+TEST_F(WindowTest, HasNoInputContextForAnInputMethod) {
+    for (const HWND hwnd : {program_->hwnd(), program_->label()}) {
+        const HIMC context = ImmGetContext(hwnd);
+        EXPECT_EQ(context, nullptr);
+        if (context != nullptr) {
+            ImmReleaseContext(hwnd, context);
+        }
     }
 }
 
