@@ -43,6 +43,7 @@ Win32Form::Win32Form(const FormDesign& design)
     }
     dpi_ = std::max(1u, GetDpiForWindow(hwnd_));
     ApplyFont();
+    ApplyIcons();
 
     // The inner area as designed, until Load sets the outer size.
     RECT outer{0, 0, ToPixels(design.innerWidth), ToPixels(design.innerHeight)};
@@ -71,6 +72,11 @@ Win32Form::~Win32Form() {
     if (background_ != nullptr) {
         DeleteObject(background_);
     }
+    for (HICON icon : {bigIcon_, smallIcon_}) {
+        if (icon != nullptr) {
+            DestroyIcon(icon);
+        }
+    }
 }
 
 int Win32Form::ToPixels(double twips) const {
@@ -92,6 +98,28 @@ void Win32Form::ApplyFont() {
     if (old != nullptr) {
         DeleteObject(old);
     }
+}
+
+// The class's icons are for the system's DPI; the title bar and Alt+Tab of a window on a screen
+// of another DPI want them at that screen's size.
+void Win32Form::ApplyIcons() {
+    const auto load = [this](int widthMetric, int heightMetric) {
+        return static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_ORVANEL), IMAGE_ICON,
+                                             GetSystemMetricsForDpi(widthMetric, dpi_),
+                                             GetSystemMetricsForDpi(heightMetric, dpi_),
+                                             LR_DEFAULTCOLOR));
+    };
+    HICON big = load(SM_CXICON, SM_CYICON);
+    HICON small = load(SM_CXSMICON, SM_CYSMICON);
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    for (HICON old : {bigIcon_, smallIcon_}) {
+        if (old != nullptr) {
+            DestroyIcon(old);
+        }
+    }
+    bigIcon_ = big;
+    smallIcon_ = small;
 }
 
 void Win32Form::LoadAndShow() {
@@ -270,6 +298,7 @@ void Win32Form::DpiChanged(UINT dpi, const RECT& suggested) {
 
     dpi_ = std::max(1u, dpi);
     ApplyFont();
+    ApplyIcons();
     SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, std::max(1, ToPixels(widthTwips_)),
                  std::max(1, ToPixels(heightTwips_)), SWP_NOZORDER | SWP_NOACTIVATE);
     label_.DpiChanged(covered);

@@ -64,6 +64,7 @@ private:
     void BuildMenu(const FormDesign& design);  // win32_menus.cpp
     void ApplySize();
     void ApplyFont();
+    void ApplyIcons();
     void Centre();
     void HoldSize(MINMAXINFO& limits) const;
     // win32_keys.cpp: the answer to a key message the form takes itself, or none where the
@@ -77,6 +78,8 @@ private:
     HMENU menu_ = nullptr;
     HFONT font_ = nullptr;
     HBRUSH background_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
     std::wstring fontFamily_;
     float fontPoints_;
     bool fontBold_;

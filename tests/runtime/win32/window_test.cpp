@@ -285,6 +285,19 @@ TEST_F(WindowTest, KeepsItsSizeInTwipsOnAScreenOfAnotherDpi) {
     EXPECT_NEAR(outerHeight(), height, pixel());
     EXPECT_EQ(FontOf(window().Label1().Font()).lfHeight, -FontPixels(26, after));
     EXPECT_EQ(FontOf(window().Font()).lfHeight, -FontPixels(12, after));
+    // The title bar's and Alt+Tab's icons at the new DPI's sizes.
+    for (const auto& [which, metric] :
+         {std::pair{ICON_SMALL, SM_CXSMICON}, {ICON_BIG, SM_CXICON}}) {
+        const auto icon =
+            reinterpret_cast<HICON>(SendMessageW(program_->hwnd(), WM_GETICON, which, 0));
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        EXPECT_EQ(bitmap.bmWidth, GetSystemMetricsForDpi(metric, after)) << which;
+    }
 
     RECT client;
     GetClientRect(program_->hwnd(), &client);
