@@ -10,7 +10,7 @@
 #       -P check_windows_exe.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(system_dlls advapi32 comctl32 comdlg32 gdi32 imm32 kernel32 msvcrt ntdll ole32 oleaut32
+set(system_dlls advapi32 comctl32 comdlg32 dwmapi gdi32 imm32 kernel32 msvcrt ntdll ole32 oleaut32
     shell32 shlwapi user32 uxtheme version winmm)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)

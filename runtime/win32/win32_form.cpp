@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <dwmapi.h>
 #include <imm.h>
 
 #include "runtime/win32/resources/resource.h"
@@ -87,9 +88,42 @@ float Win32Form::ToTwips(int pixels) const {
     return static_cast<float>(pixels * kTwipsPerInch / dpi_);
 }
 
+// The frame as the user sees it. On Windows 10 and 11 a frame has invisible borders around it,
+// which GetWindowRect includes; DWM's extended frame bounds leave them out, in physical pixels
+// like the window's own as the process is per-monitor aware (GetWindowRect,
+// DWMWA_EXTENDED_FRAME_BOUNDS). Where DWM gives none, as under Wine, the two are the same.
+RECT Win32Form::VisibleFrame() const {
+    RECT outer{};
+    GetWindowRect(hwnd_, &outer);
+    RECT visible{};
+    if (SUCCEEDED(
+            DwmGetWindowAttribute(hwnd_, DWMWA_EXTENDED_FRAME_BOUNDS, &visible, sizeof visible)) &&
+        visible.right > visible.left && visible.bottom > visible.top) {
+        return visible;
+    }
+    return outer;
+}
+
+// What the invisible borders add to the visible frame.
+SIZE Win32Form::InvisibleBorders() const {
+    RECT outer{};
+    GetWindowRect(hwnd_, &outer);
+    const RECT visible = VisibleFrame();
+    return {std::max<LONG>(0, (outer.right - outer.left) - (visible.right - visible.left)),
+            std::max<LONG>(0, (outer.bottom - outer.top) - (visible.bottom - visible.top))};
+}
+
+// The outer size in twips is the visible frame's.
+SIZE Win32Form::WindowSize() const {
+    const SIZE borders = InvisibleBorders();
+    return {std::max(1, ToPixels(widthTwips_)) + borders.cx,
+            std::max(1, ToPixels(heightTwips_)) + borders.cy};
+}
+
 void Win32Form::ApplySize() {
-    SetWindowPos(hwnd_, nullptr, 0, 0, std::max(1, ToPixels(widthTwips_)),
-                 std::max(1, ToPixels(heightTwips_)), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = WindowSize();
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Form::ApplyFont() {
@@ -133,7 +167,13 @@ void Win32Form::LoadAndShow() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     GetStartupInfoW(&startup);
+    const SIZE hidden = InvisibleBorders();
     ShowWindow(hwnd_, StartupShow(startup));
+    // DWM may know the invisible borders only once the frame is on the screen.
+    if (const SIZE shown = InvisibleBorders(); shown.cx != hidden.cx || shown.cy != hidden.cy) {
+        ApplySize();
+        Centre();
+    }
     UpdateWindow(hwnd_);
     SetFocus(hwnd_);
 }
@@ -158,12 +198,15 @@ void Win32Form::Centre() {
     const RECT& work = monitor.rcWork;
     RECT outer{};
     GetWindowRect(hwnd_, &outer);
+    const RECT visible = VisibleFrame();
     const auto start = [](LONG low, LONG high, LONG size) {
         return low + std::max<LONG>(0, (high - low - size) / 2);
     };
-    SetWindowPos(hwnd_, nullptr, start(work.left, work.right, outer.right - outer.left),
-                 start(work.top, work.bottom, outer.bottom - outer.top), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(
+        hwnd_, nullptr,
+        start(work.left, work.right, visible.right - visible.left) - (visible.left - outer.left),
+        start(work.top, work.bottom, visible.bottom - visible.top) - (visible.top - outer.top), 0,
+        0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Form::SetCaption(std::u16string_view title) {
@@ -181,9 +224,8 @@ void Win32Form::SetHeight(float twips) {
 }
 
 float Win32Form::Width() const {
-    RECT outer{};
-    GetWindowRect(hwnd_, &outer);
-    return ToTwips(outer.right - outer.left);
+    const RECT visible = VisibleFrame();
+    return ToTwips(visible.right - visible.left);
 }
 
 float Win32Form::ScaleWidth() const {
@@ -275,8 +317,9 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // Within the system's own largest size, which it fills in before asking: a window wider than
 // the screen is held at the screen's width, as Windows caps it.
 void Win32Form::HoldSize(MINMAXINFO& limits) const {
-    const POINT size{std::min<LONG>(std::max(1, ToPixels(widthTwips_)), limits.ptMaxTrackSize.x),
-                     std::min<LONG>(std::max(1, ToPixels(heightTwips_)), limits.ptMaxTrackSize.y)};
+    const SIZE wanted = WindowSize();
+    const POINT size{std::min(wanted.cx, limits.ptMaxTrackSize.x),
+                     std::min(wanted.cy, limits.ptMaxTrackSize.y)};
     limits.ptMaxSize = size;
     limits.ptMinTrackSize = size;
     limits.ptMaxTrackSize = size;
@@ -299,8 +342,9 @@ void Win32Form::DpiChanged(UINT dpi, const RECT& suggested) {
     dpi_ = std::max(1u, dpi);
     ApplyFont();
     ApplyIcons();
-    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, std::max(1, ToPixels(widthTwips_)),
-                 std::max(1, ToPixels(heightTwips_)), SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = WindowSize();
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     label_.DpiChanged(covered);
 }
 

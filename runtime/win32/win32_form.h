@@ -5,8 +5,9 @@
 // Twips map to pixels through the window's own DPI, 1440 to the inch, so the window keeps its
 // physical size on every screen; the process is per-monitor DPI aware (the manifest says so),
 // and when the window moves to a screen of another DPI its size in twips and its fonts' size
-// in points stay as they were. The form's outer size is the window rectangle Windows reports:
-// the frame, the title bar and the menu bar included. The inner size is the client rectangle.
+// in points stay as they were. The form's outer size is the frame as the user sees it: the
+// window rectangle without the invisible borders Windows 10 and 11 draw around it, the title bar
+// and the menu bar included. The inner size is the client rectangle.
 //
 // Deactivate belongs to a program with several windows of its own: this one has one, and a
 // message box is not one of them, so it is never raised; losing the activation to another
@@ -63,6 +64,9 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void BuildMenu(const FormDesign& design);  // win32_menus.cpp
     void ApplySize();
+    RECT VisibleFrame() const;
+    SIZE InvisibleBorders() const;
+    SIZE WindowSize() const;  // the window rectangle's size that gives the visible one
     void ApplyFont();
     void ApplyIcons();
     void Centre();
