@@ -53,7 +53,7 @@ endforeach()
 execute_process(COMMAND ${WINDRES} -i ${EXE} -O rc OUTPUT_VARIABLE resources
     COMMAND_ERROR_IS_FATAL ANY)
 foreach(expected
-        "1 14 /\\* RT_GROUP_ICON \\*/\nBEGIN\n[^\n]*Has 5 elements"  # the icon, five sizes
+        "1 14 /\\* RT_GROUP_ICON \\*/\nBEGIN\n[^\n]*Has 10 elements"  # the icon
         "VALUE \"ProductName\", \"Orvanel\""
         "VALUE \"ProductVersion\", \"${VERSION}\""
         "VALUE \"CompanyName\", \"${PUBLISHER_PATTERN}\""
@@ -65,5 +65,12 @@ foreach(expected
         "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a")
     if(NOT resources MATCHES "${expected}")
         message(SEND_ERROR "${EXE} lacks the resource matching: ${expected}")
+    endif()
+endforeach()
+# The 32-bit images, by their side in octal as windres writes it (256 is 0): 16, 20, 24, 32, 40,
+# 48, 64 and 256 pixels, for title bars and Alt+Tab at every scale and for Explorer.
+foreach(side 020 024 030 040 050 060 100 000)
+    if(NOT resources MATCHES "\"\\\\${side}\\\\${side}\\\\000\\\\000\", 1, 32,")
+        message(SEND_ERROR "${EXE}'s icon lacks the 32-bit image of side \\${side} (octal)")
     endif()
 endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the program's icons from app/icons/orvanel.svg: the 32 x 32 window icon in 256 and in
 # 16 colours, PNGs for desktops, and the Windows .ico that holds the two 32 x 32 images and the
-# 16, 48 and 256 pixel ones (through write_ico.py). The results are checked in; run this again
+# 16, 20, 24, 32, 40, 48, 64 and 256 pixel ones in 32-bit colour (through write_ico.py). The results are checked in; run this again
 # after changing the SVG. Needs Debian's librsvg2-bin, whose renderer keeps the SVG's colours
 # exact, and imagemagick.
 set -euo pipefail
@@ -28,7 +28,13 @@ render 16 orvanel-16.png orvanel-16.svg
 for size in 48 64 128 256; do  # the icon theme's sizes besides 16 and 32
     render "$size" "orvanel-$size.png"
 done
-# The .exe's icon: Windows takes 16 for title bars, 32 for Alt+Tab, 48 and 256 for Explorer.
+# The sizes of the title bar's and Alt+Tab's icons at 125, 150 and 250 % besides 100 and 200.
+for size in 20 24 40; do
+    render "$size" "orvanel-$size.png"
+done
+# The .exe's icon: Windows takes 16 to 40 for title bars and Alt+Tab at the screen's scale, 48,
+# 64 and 256 for Explorer; the 256- and 16-colour 32 pixel ones for the oldest displays.
 ../../tools/write_ico.py orvanel.ico orvanel-32-256.png orvanel-32-16.png \
-    orvanel-16.png orvanel-48.png orvanel-256.png
-rm orvanel-32.png classic16.png
+    orvanel-16.png orvanel-20.png orvanel-24.png orvanel-32.png orvanel-40.png orvanel-48.png \
+    orvanel-64.png orvanel-256.png
+rm orvanel-32.png orvanel-20.png orvanel-24.png orvanel-40.png classic16.png
