@@ -64,6 +64,9 @@ test_packages=(
     man-db            # man, to render the manual page
     debootstrap       # a throwaway Debian to install the .deb into and remove it from
     dbus-daemon at-spi2-core python3-pyatspi  # a screen reader's view of the window, through AT-SPI
+    orca              # the screen reader a blind user hears the window through
+    speech-dispatcher  # Orca's speech; its generic module writes each utterance to a file
+    libglib2.0-bin    # gdbus, to turn the screen-reader flag off as the desktop does
 )
 
 missing_packages() {

@@ -39,6 +39,7 @@ public:
     void Unload() override {}
     void End() override {}
     void Beep() override {}
+    void Announce(std::u16string_view /*news*/) override {}
     void ShowError(std::u16string_view /*title*/, std::u16string_view /*message*/) override {}
 
 private:

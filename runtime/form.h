@@ -105,6 +105,9 @@ public:
     virtual void Beep() = 0;
     // A modal message box. It is not another window of the program: it never raises Deactivate.
     virtual void ShowError(std::u16string_view title, std::u16string_view message) = 0;
+    // Tells a screen reader, if one runs, of news the window shows in no place it follows: said
+    // once, and nothing is shown.
+    virtual void Announce(std::u16string_view news) = 0;
 
 protected:
     ~Form() = default;

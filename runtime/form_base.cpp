@@ -1,5 +1,7 @@
 #include "runtime/form_base.h"
 
+#include <utility>
+
 namespace orvanel::runtime {
 
 void FormBase::Unload() {
@@ -22,6 +24,34 @@ void FormBase::End() {
     }
     ended_ = true;
     LeaveEventLoop();
+}
+
+void FormBase::NoteTitle(std::u16string_view title) {
+    titleSet_ = true;
+    title_ = title;
+}
+
+std::u16string FormBase::News(std::u16string_view caption, std::u16string_view title) {
+    std::size_t digits = title.size();
+    while (digits > 0 && title[digits - 1] >= u'0' && title[digits - 1] <= u'9') {
+        --digits;
+    }
+    std::u16string news(caption);
+    if (digits < title.size()) {
+        news += u" Number ";
+        news += title.substr(digits);
+        news += u'.';
+    }
+    return news;
+}
+
+void FormBase::TellNews() {
+    const bool captionSet = std::exchange(captionSet_, false);
+    const bool titleSet = std::exchange(titleSet_, false);
+    if (!captionSet || ended_) {
+        return;
+    }
+    Announce(News(Label1().Caption(), titleSet ? title_ : std::u16string_view()));
 }
 
 }  // namespace orvanel::runtime

@@ -1,7 +1,12 @@
 #pragma once
 
 // What a form's life is on every toolkit: the handlers get its events until the program ends,
-// an Unload the handlers do not cancel ends the program, and End comes once.
+// an Unload the handlers do not cancel ends the program, and End comes once. A screen reader
+// hears the passage a handler put into the label once that handler is through: once for a
+// thousand draws in a row, and once for a Previous that brings back the passage shown.
+
+#include <string>
+#include <string_view>
 
 #include "runtime/form.h"
 
@@ -16,13 +21,21 @@ public:
     template <typename Event>
     void Raise(Event&& event) {
         if (events_ != nullptr && !ended_) {
+            ++depth_;
             event(*events_);
+            if (--depth_ == 0) {
+                TellNews();
+            }
         }
     }
 
     // Overridden only by the test fake, to record the call before it takes this path.
     void Unload() override;
     void End() override;
+
+    // What the backend's label and title report as a handler sets them.
+    void NoteLabelCaption() { captionSet_ = true; }
+    void NoteTitle(std::u16string_view title);
 
 protected:
     ~FormBase() = default;
@@ -31,10 +44,20 @@ protected:
     // returns. Called once, by the first End.
     virtual void LeaveEventLoop() = 0;
 
+    // What a screen reader hears for a label set to caption under this title: the passage, then
+    // the number that ends the title, which tells one draw from another of the same passage.
+    static std::u16string News(std::u16string_view caption, std::u16string_view title);
+
 private:
+    void TellNews();
+
     FormEvents* events_ = nullptr;
     bool unloading_ = false;
     bool ended_ = false;
+    int depth_ = 0;  // of handlers running, one inside another
+    bool captionSet_ = false;
+    bool titleSet_ = false;
+    std::u16string title_;
 };
 
 }  // namespace orvanel::runtime

@@ -63,7 +63,7 @@ std::u16string FailureMessage(const runtime::FileError& failure) {
 
 // Appends the caption on screen between two empty lines. The block reaches the file whole or
 // not at all; a failure is reported and the program carries on as it was, without the beep
-// that tells of a save done.
+// that tells of a save done, and the word a screen reader says for it.
 void Form1::mnuPrint_Click() {
     runtime::SequentialFile file(files_, kSavedPassagesFile);
     file.Print(u"");
@@ -74,6 +74,7 @@ void Form1::mnuPrint_Click() {
         return;
     }
     Me.Beep();
+    Me.Announce(u"Saved.");
 }
 
 }  // namespace orvanel

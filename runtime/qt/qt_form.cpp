@@ -6,10 +6,13 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
+#include "runtime/qt/qt_accessibility.h"
 #include "runtime/qt/qt_convert.h"
 
 namespace orvanel::runtime::qt {
@@ -32,7 +35,8 @@ QIcon ProgramIcon() {
 // reads as one, so that its title is announced when it comes to the front.
 QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
     auto* form = dynamic_cast<QtForm*>(object);
-    return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+    return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window)
+                           : NewsAccessible(object);
 }
 
 }  // namespace
@@ -60,6 +64,7 @@ QtForm::QtForm(const FormDesign& design)
     BuildMenu(design);
     label_ = new QtLabel(*this, design);
     label_->move(0, menuHeight_);
+    news_ = new NewsBar(*this);
 
     widthPx_ = ToPixels(design.innerWidth);
     heightPx_ = ToPixels(design.innerHeight) + menuHeight_;
@@ -79,6 +84,7 @@ void QtForm::LoadAndShow() {
     // The frame is not known before the window manager has taken the window, so this places
     // the window's own rectangle, and its first exposure the frame.
     move(FramePosition(size(), ScreenArea()));
+    shown_ = true;
     show();
     windowHandle()->installEventFilter(this);
     activateWindow();
@@ -87,6 +93,7 @@ void QtForm::LoadAndShow() {
 
 void QtForm::SetCaption(std::u16string_view title) {
     setWindowTitle(ToQString(title));
+    NoteTitle(title);
 }
 
 void QtForm::SetWidth(float twips) {
@@ -126,6 +133,26 @@ void QtForm::ShowError(std::u16string_view title, std::u16string_view message) {
                     this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void QtForm::Announce(std::u16string_view news) {
+    if (!shown_) {
+        openingNews_ = ToQString(news);  // the opening passage, read as the window first shows
+        return;
+    }
+    news_->Tell(ToQString(news));
+}
+
+bool QtForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && openingNews_) {
+        // After the window's own activation, which a screen reader speaks first.
+        QTimer::singleShot(0, this, [this] {
+            if (openingNews_) {
+                news_->Tell(*std::exchange(openingNews_, std::nullopt));
+            }
+        });
+    }
+    return QWidget::event(event);
 }
 
 void QtForm::closeEvent(QCloseEvent* event) {

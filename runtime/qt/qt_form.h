@@ -27,6 +27,10 @@
 class QMenuBar;
 
 namespace orvanel::runtime::qt {
+class NewsBar;
+}
+
+namespace orvanel::runtime::qt {
 
 // Qt's own Wayland client, as against the xcb one that also serves Xwayland.
 bool NativeWayland();
@@ -53,6 +57,7 @@ public:
     QtLabel& Label1() override { return *label_; }
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
+    void Announce(std::u16string_view news) override;
 
 protected:
     void LeaveEventLoop() override;
@@ -61,6 +66,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab are commands here, not moves of the focus.
     bool focusNextPrevChild(bool next) override;
@@ -77,6 +83,9 @@ private:
 
     QMenuBar* menuBar_ = nullptr;
     QtLabel* label_ = nullptr;
+    NewsBar* news_ = nullptr;
+    bool shown_ = false;
+    std::optional<QString> openingNews_;  // held until the window first comes to the front
     int menuHeight_ = 0;
     int widthPx_ = 0;
     int heightPx_ = 0;

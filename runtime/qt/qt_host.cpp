@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/qt/qt_accessibility.h"
+
 namespace orvanel::runtime {
 
 std::unique_ptr<Host> CreateHost(int& argc, char** argv, const FormDesign& design) {
@@ -91,6 +93,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
     if (!platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", platform);
     }
+    FollowScreenReaders();
     handlerAfterStart = qInstallMessageHandler(HoldWhileStarting);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(handlerAfterStart);

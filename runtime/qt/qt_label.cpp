@@ -35,6 +35,7 @@ void QtLabel::SetFontSize(float points) {
 
 void QtLabel::SetCaption(std::u16string_view caption) {
     setText(ToQString(caption));
+    form_.NoteLabelCaption();
 }
 
 std::u16string QtLabel::Caption() const {

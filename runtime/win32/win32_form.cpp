@@ -248,6 +248,10 @@ void Win32Form::LeaveEventLoop() {
     PostQuitMessage(0);
 }
 
+void Win32Form::Announce(std::u16string_view /*news*/) {
+    // Not yet told on Windows: the label's own text is what a screen reader reads there.
+}
+
 void Win32Form::Beep() {
     MessageBeep(MB_OK);
 }

@@ -54,6 +54,7 @@ public:
     Win32Label& Label1() override { return label_; }
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
+    void Announce(std::u16string_view news) override;
 
 protected:
     void LeaveEventLoop() override;

@@ -62,24 +62,34 @@ def press(item):
     Atspi.Action.do_action(item, 0)
 
 
-def screen_reader_session(runtime_dir):
-    """Starts the session's accessibility bus in the desktop's runtime folder, and turns the
-    screen-reader flag on there, as a screen reader does when it starts. Made anywhere else,
-    the bus would take the one path every session of the user shares, and a session running
-    beside this one, or ending while it runs, would take this test's bus from it."""
+def _call(session, name, path, interface, method, arguments=None):
+    return session.call_sync(name, path, interface, method, arguments, None,
+                             Gio.DBusCallFlags.NONE, -1, None).unpack()
+
+
+def accessibility_bus(runtime_dir):
+    """Starts the session's accessibility bus in the desktop's runtime folder. Made anywhere
+    else, the bus would take the one path every session of the user shares, and a session
+    running beside this one, or ending while it runs, would take this test's bus from it."""
     session = Gio.bus_get_sync(Gio.BusType.SESSION)
-
-    def call(name, path, interface, method, arguments=None):
-        return session.call_sync(name, path, interface, method, arguments, None,
-                                 Gio.DBusCallFlags.NONE, -1, None).unpack()
-
-    call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-         "UpdateActivationEnvironment",
-         GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": runtime_dir},)))
+    _call(session, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "UpdateActivationEnvironment",
+          GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": runtime_dir},)))
     # The bus starts now, with that environment, unless something started it already.
-    address = call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
+    address = _call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")[0]
     if f"path={runtime_dir}/" not in address:
         raise RuntimeError(f"the accessibility bus is not this session's own: {address}")
+    return session
+
+
+def screen_reader_session(runtime_dir):
+    """The session's accessibility bus, with the screen-reader flag turned on there, as a
+    screen reader does when it starts."""
+    session = accessibility_bus(runtime_dir)
+
+    def call(*args):
+        return _call(session, *args)
+
     status = ("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties")
     call(*status, "Set", GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
                                                 GLib.Variant("b", True))))

@@ -22,8 +22,10 @@ std::string CommandRun(const Rig& rig) {
         return "nothing";
     }
     if (!rig.files.names.empty()) {
-        return calls == std::vector<std::string>{"Beep"} && rig.files.names.size() == 1 ? "save"
-                                                                                        : "?";
+        return calls == std::vector<std::string>{"Beep", "Announce=Saved."} &&
+                       rig.files.names.size() == 1
+                   ? "save"
+                   : "?";
     }
     if (draws == 1000 && calls.back() == "Beep") {
         return "spin";

@@ -41,6 +41,7 @@ void FakeLabel::SetFontSize(float points) {
 void FakeLabel::SetCaption(std::u16string_view text) {
     caption = text;
     form_.Record("Label1.Caption=" + runtime::ToUtf8(text));
+    form_.NoteLabelCaption();
 }
 
 void FakeLabel::SetForeColor(runtime::Rgb color) {
@@ -65,6 +66,7 @@ void FakeForm::Record(std::string call) {
 void FakeForm::SetCaption(std::u16string_view text) {
     title = text;
     Record("Caption=" + runtime::ToUtf8(text));
+    NoteTitle(text);
 }
 
 void FakeForm::SetWidth(float twips) {
@@ -89,6 +91,10 @@ void FakeForm::End() {
 
 void FakeForm::Beep() {
     Record("Beep");
+}
+
+void FakeForm::Announce(std::u16string_view news) {
+    Record("Announce=" + runtime::ToUtf8(news));
 }
 
 void FakeForm::ShowError(std::u16string_view title, std::u16string_view message) {

@@ -77,6 +77,7 @@ public:
     void End() override;
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
+    void Announce(std::u16string_view news) override;
 
 protected:
     void LeaveEventLoop() override { ended = true; }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/fakes/fake_runtime.h"
 
 namespace orvanel::runtime {
@@ -66,6 +70,73 @@ TEST(FormBaseTest, EndComesOnceAndUnloadAfterItRaisesNothing) {
     EXPECT_EQ(events.unloads, 0);
     EXPECT_EQ(form.calls, (std::vector<std::string>{"End", "End", "Unload"}));
     EXPECT_TRUE(form.ended);
+}
+
+// Handlers that run what the test gives them, as the one event they get.
+struct ScriptedEvents final : FormEvents {
+    fakes::FakeForm& form;
+    std::function<void()> click;
+    std::function<void()> menu;
+
+    explicit ScriptedEvents(fakes::FakeForm& f) : form(f) {}
+    void Form_Load() override {}
+    void Label1_Click() override { click(); }
+    void Form_KeyDown(int16_t&, int16_t) override {}
+    void Menu_Click(int) override { menu(); }
+    void Form_Deactivate() override {}
+    void Form_Terminate() override {}
+    void Form_Unload(int16_t&) override {}
+};
+
+std::vector<std::string> Told(const fakes::FakeForm& form) {
+    std::vector<std::string> told;
+    for (const std::string& call : form.calls) {
+        if (call.starts_with("Announce=")) {
+            told.push_back(call.substr(9));
+        }
+    }
+    return told;
+}
+
+TEST(FormNewsTest, TheLabelSetByAHandlerIsToldOnceItIsThroughWithTheTitlesNumber) {
+    fakes::FakeForm form;
+    ScriptedEvents events(form);
+    form.Attach(events);
+    events.click = [&] {
+        for (const char16_t pass : {u'1', u'2', u'3'}) {  // as SPIN: the last passage, once
+            form.SetCaption(u"Orvanel  Quo\u2020e   #" + std::u16string(1, pass));
+            form.label.SetCaption(u"Psalms 1:" + std::u16string(1, pass));
+        }
+    };
+    form.Raise([](FormEvents& handlers) { handlers.Label1_Click(); });
+    EXPECT_EQ(Told(form), (std::vector<std::string>{"Psalms 1:3 Number 3."}));
+}
+
+TEST(FormNewsTest, ALabelSetWithoutTheTitleIsToldAloneAndNothingElseIsTold) {
+    fakes::FakeForm form;
+    ScriptedEvents events(form);
+    form.Attach(events);
+    const auto click = [&] { form.Raise([](FormEvents& handlers) { handlers.Label1_Click(); }); };
+    events.click = [&] { form.label.SetCaption(u"the one before"); };  // Previous
+    click();
+    click();  // told again, though the label shows the same: the user asked
+    events.click = [&] { form.SetCaption(u"a title and no passage"); };
+    click();
+    EXPECT_EQ(Told(form), (std::vector<std::string>{"the one before", "the one before"}));
+}
+
+TEST(FormNewsTest, AnEventRaisedInsideAHandlerWaitsForTheOutermost) {
+    fakes::FakeForm form;
+    ScriptedEvents events(form);
+    form.Attach(events);
+    events.menu = [&] { form.label.SetCaption(u"inner"); };
+    events.click = [&] {
+        form.label.SetCaption(u"outer");
+        form.Raise([](FormEvents& handlers) { handlers.Menu_Click(0); });
+        EXPECT_TRUE(Told(form).empty());
+    };
+    form.Raise([](FormEvents& handlers) { handlers.Label1_Click(); });
+    EXPECT_EQ(Told(form), (std::vector<std::string>{"inner"}));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(SaveTest, AppendsTheCaptionOnScreenBetweenEmptyLinesThenBeeps) {
         "\r\nPsalms 119:162 ->  I rejoice at thy word, as one that findeth great spoil.\r\n\r\n";
     EXPECT_EQ(rig.files.written, block + block);
     EXPECT_EQ(rig.files.names, (std::vector<std::u16string>(2, u"Zaruvurid2.txt")));
-    EXPECT_EQ(rig.form.calls, (std::vector<std::string>{"Beep", "Beep"}));
+    EXPECT_EQ(rig.form.calls,
+              (std::vector<std::string>{"Beep", "Announce=Saved.", "Beep", "Announce=Saved."}));
 }
 
 TEST(SaveTest, WritesTheNoBreakSpaceAsByteA0) {

@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""The built program as a blind user hears it: through Debian's Orca itself.
+
+The test makes the whole session such a user has, and nothing of it outlives the test: a
+session bus of its own with its accessibility bus, the end-to-end test's Xvfb and openbox,
+speech-dispatcher with its generic module, which writes every utterance to a file instead of
+playing it (ALSA's null device stands in for a sound card), and Orca with the settings a fresh
+user has, in a private HOME. Orca starts before the program and after it, and again after it
+was stopped. The test presses the keys a user would, with xdotool, and reads back what Orca
+said: the passage after each draw and each Previous, one passage at the end of SPIN and none
+during it, the word for a save, the message of a failed one, the menu's names.
+
+Usage: dbus-run-session -- /usr/bin/python3 orca_test.py PATH/TO/orvanel
+"""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+import e2e_test as e2e  # noqa: E402  the private desktop, the program and the passage table
+import atspi_test  # noqa: E402  the private accessibility bus
+
+OPENING_NUMBER = 123  # the passage the window opens with
+SAVED = "Saved."
+
+
+def news(number):
+    """What Orca says for a draw of this number."""
+    return f"{e2e.caption_of(number)} Number {number}."
+
+
+def is_passage(utterance):
+    return any(utterance.startswith(caption) for caption in e2e.PASSAGES.values()) \
+        or utterance.startswith(e2e.FALLBACK_CAPTION)
+
+
+class Speech:
+    """speech-dispatcher for this session alone, writing what it is asked to say, one utterance
+    a line, to a file the test reads."""
+
+    def __init__(self, desktop):
+        home, runtime = Path(desktop.env["HOME"]), Path(desktop.env["XDG_RUNTIME_DIR"])
+        self.file = home / "spoken.txt"
+        self.file.write_text("")
+        config = home / "speech-dispatcher"
+        (config / "modules").mkdir(parents=True)
+        socket = runtime / "speechd.sock"
+        (config / "speechd.conf").write_text(
+            f'CommunicationMethod "unix_socket"\nSocketPath "{socket}"\nTimeout 0\n'
+            f'LogDir "{home}"\nDefaultLanguage "en"\n'
+            'AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
+            'AddModule "file" "sd_generic" "file.conf"\nDefaultModule file\n')
+        # The module hands the text to the shell quoted; no delimiter splits a passage.
+        (config / "modules" / "file.conf").write_text(
+            f'GenericExecuteSynth "printf \\\'%s\\\\n\\\' \\\'$DATA\\\' >> {self.file}"\n'
+            'GenericLanguage "en" "en" "utf-8"\nAddVoice "en" "MALE1" "en"\n'
+            'GenericMaxChunkLength 100000\nGenericDelimiters "|"\n')
+        desktop.env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
+        self.process = desktop.start("speech-dispatcher", "--run-single", "--timeout", "0",
+                                     "--config-dir", str(config))
+        desktop.processes.append(self.process)
+        e2e.wait_for(socket.exists, "speech-dispatcher's socket")
+
+    def said(self):
+        """Every utterance so far, in order."""
+        return [line.strip() for line in self.file.read_text("utf-8").splitlines()
+                if line.strip()]
+
+    def wait(self, accept, what, since=0, timeout=30):
+        """Waits until an utterance after the first `since` is accepted; returns its place."""
+        def found():
+            said = self.said()
+            return next((i + 1 for i in range(since, len(said)) if accept(said[i])), None)
+        try:
+            return e2e.wait_for(found, what, timeout)
+        except AssertionError:
+            raise AssertionError(f"Orca did not say {what}; it said {self.said()[since:]}") \
+                from None
+
+
+class Orca:
+    """Orca with a fresh user's settings, as its own process."""
+
+    def __init__(self, desktop, speech):
+        self.desktop, self.speech = desktop, speech
+        self.prefs = Path(desktop.env["HOME"]) / "orca"
+        self.prefs.mkdir(exist_ok=True)
+        self.process = None
+
+    def start(self):
+        mark = len(self.speech.said())
+        self.process = self.desktop.start("orca", "--replace", "--user-prefs", str(self.prefs),
+                                          "--debug-file", str(self.prefs / "debug.out"))
+        self.speech.wait(lambda u: u == "Screen reader on.", "that it is on", mark)
+
+    def stop(self):
+        e2e.stop(self.process)
+        # The desktop turns the flag off when the user turns the screen reader off; Orca,
+        # ended, leaves it as it was.
+        subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+             "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+             "org.a11y.Status", "ScreenReaderEnabled", "<false>"],
+            env=self.desktop.env, check=True, capture_output=True, timeout=20)
+
+
+class OrcaTest(unittest.TestCase):
+
+    def setUp(self):
+        self.speech = SPEECH
+        self.orca = Orca(e2e.DESKTOP, self.speech)
+        self.addCleanup(lambda: self.orca.process and e2e.stop(self.orca.process))
+
+    def program(self):
+        app = e2e.Orvanel().__enter__()
+        self.addCleanup(app.__exit__)
+        return app
+
+    def mark(self):
+        return len(self.speech.said())
+
+    def press_and_hear(self, app, key, accept, what):
+        mark = self.mark()
+        app.press(key)
+        return self.speech.wait(accept, what, mark)
+
+    def draw_and_hear(self, app):
+        title = app.title()
+        mark = self.mark()
+        app.press("n")
+        number = e2e.wait_for(lambda: app.title() != title and app.number(), "a draw")
+        self.speech.wait(lambda u: u == news(number), f"the draw {news(number)!r}", mark)
+        return number
+
+    def test_orca_first_hears_every_passage_once_and_the_save(self):
+        self.orca.start()
+        mark = self.mark()
+        app = self.program()
+        self.speech.wait(lambda u: u == e2e.caption_of(OPENING_NUMBER), "the opening passage",
+                         mark)
+
+        first = self.draw_and_hear(app)
+        self.draw_and_hear(app)
+        self.press_and_hear(app, "BackSpace", lambda u: u == e2e.caption_of(first),
+                            "the passage before, after Previous")
+        self.press_and_hear(app, "s", lambda u: u == SAVED, "that the save was done")
+
+        # SPIN: the last passage once at its end, and none while it runs; the save after it is
+        # the barrier that shows nothing more was coming.
+        rung = e2e.DESKTOP.bells()
+        mark = self.mark()
+        app.press("z")
+        e2e.wait_for(lambda: e2e.DESKTOP.bells() == rung + 1, "the end of SPIN", timeout=60)
+        last = app.number()
+        self.speech.wait(lambda u: u == news(last), "SPIN's last passage", mark)
+        end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after SPIN")
+        passages = [u for u in self.speech.said()[mark:end] if is_passage(u)]
+        self.assertEqual(passages, [news(last)])
+
+    def test_orca_started_after_the_program_and_again_finds_it(self):
+        app = self.program()
+        for start in ("after the program", "again, after it was stopped"):
+            with self.subTest(orca=start):
+                self.orca.start()
+                self.draw_and_hear(app)
+                self.press_and_hear(app, "s", lambda u: u == SAVED, "the save")
+                self.orca.stop()
+
+    def test_failed_save_reads_its_message(self):
+        self.orca.start()
+        app = self.program()
+        (app.dir / e2e.SAVED_FILE).mkdir()
+        mark = self.mark()
+        app.press("s")
+        end = self.speech.wait(lambda u: u == "OK push button.", "the message box's button", mark)
+        said = " ".join(self.speech.said()[mark:end])
+        self.assertRegex(said, r"alert Orvanel\. Cannot write file .*Zaruvurid2\.txt: "
+                               r"Is a directory\. OK push button\.$")
+        box = e2e.wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
+        e2e.DESKTOP.activate(box)
+        e2e.DESKTOP.run("xdotool", "key", "Return")
+        e2e.wait_for(lambda: box not in app.windows(), "the message box to close")
+        self.assertNotIn(SAVED, self.speech.said())
+
+    def test_menus_read_their_names(self):
+        self.orca.start()
+        app = self.program()
+        app.press("alt")
+        heard = {}
+        for item in e2e.MENU_BAR[1:]:
+            mark = self.mark()
+            e2e.DESKTOP.run("xdotool", "key", "Right")
+            place = self.speech.wait(lambda u: u.startswith(item), f"the item {item}", mark)
+            heard[item] = self.speech.said()[place - 1]
+        e2e.DESKTOP.run("xdotool", "key", "Escape")
+        print(heard, file=sys.stderr)
+        self.assertRegex(heard["Display"], r"^Display menu\b", "Display is not read as a submenu")
+
+
+SPEECH = None
+
+
+def main():
+    global SPEECH
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    e2e.BINARY = str(Path(sys.argv[1]).resolve())
+    e2e.DESKTOP = e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    try:
+        # Orca's own settings, in the private HOME, and none from a desktop's settings store.
+        e2e.DESKTOP.env["GSETTINGS_BACKEND"] = "memory"
+        atspi_test.accessibility_bus(e2e.DESKTOP.env["XDG_RUNTIME_DIR"])
+        SPEECH = Speech(e2e.DESKTOP)
+        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
+    finally:
+        e2e.DESKTOP.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
