@@ -73,6 +73,7 @@ protected:
 
 private:
     void BuildMenu(const FormDesign& design);
+    bool MenuKey(const QKeyEvent& event);
     void ApplySize();
     Qt::WindowStates PlatformStates() const;
     void RefuseLargerStates();

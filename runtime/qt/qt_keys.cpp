@@ -1,7 +1,12 @@
 #include "runtime/qt/qt_keys.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QChar>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <array>
 #include <string_view>
@@ -123,7 +128,44 @@ int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
 
 // --- The form's keys ------------------------------------------------------------------------
 
+// Keys the menus take as Windows' menus do: while a drop-down is open or the menu bar is
+// active, every key is theirs, even one they do not use; F10 makes the menu bar active; an access
+// key acts with Shift held as it does without it. None of these reaches the handlers.
+bool QtForm::MenuKey(const QKeyEvent& event) {
+    if (QApplication::activePopupWidget() != nullptr || menuBar_->activeAction() != nullptr) {
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_F10 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        // The menu bar's own way in: Alt pressed and let go alone, which Qt takes as a
+        // shortcut first, as it does a key the user typed.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+        QCoreApplication::sendEvent(this, &release);
+        return true;
+    }
+    if (modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
+        for (QAction* action : menuBar_->actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+            if (!mnemonic.isEmpty() && mnemonic[0].key() == static_cast<Qt::Key>(event.key())) {
+                if (action->menu() != nullptr) {
+                    menuBar_->setActiveAction(action);
+                } else {
+                    action->trigger();
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void QtForm::keyPressEvent(QKeyEvent* event) {
+    if (MenuKey(*event)) {
+        event->accept();
+        return;
+    }
     const uint32_t xkbKeycode = xkbKeycodes_ ? event->nativeScanCode() : 0;
     int16_t keyCode = KeyCode(event->key(), event->modifiers(), xkbKeycode);
     if (keyCode == 0) {

@@ -197,8 +197,7 @@ class OrcaTest(unittest.TestCase):
             place = self.speech.wait(lambda u: u.startswith(item), f"the item {item}", mark)
             heard[item] = self.speech.said()[place - 1]
         e2e.DESKTOP.run("xdotool", "key", "Escape")
-        print(heard, file=sys.stderr)
-        self.assertRegex(heard["Display"], r"^Display menu\b", "Display is not read as a submenu")
+        self.assertEqual(list(heard.values()), [f"{item}." for item in e2e.MENU_BAR[1:]])
 
 
 SPEECH = None

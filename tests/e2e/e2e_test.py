@@ -673,6 +673,51 @@ class KeyboardTest(unittest.TestCase):
             assert_unchanged(before, app.label(), "idle-keys")
 
 
+class MenuKeysTest(unittest.TestCase):
+    """The keyboard around the menus, as on Windows: a key pressed while a menu is open is the
+    menu's; F10 opens the menu bar; Shift does not stop an access key."""
+
+    program = Orvanel  # the Windows build's test runs this with its own
+
+    def keys(self, *keys):
+        DESKTOP.run("xdotool", "key", *keys)  # to whatever has the focus, a menu too
+
+    def assert_nothing_ran(self, app):
+        """The save after the menu is closed is the first thing that happened."""
+        self.assertEqual(app.saved_after(lambda: app.press("s")), block(PASSAGES[123]))
+        self.assertEqual(app.saved(), block(PASSAGES[123]))
+        self.assertEqual(app.title(), OPENING_TITLE)
+
+    def test_no_key_runs_a_command_behind_an_open_menu(self):
+        with self.subTest(menu="Display drop-down"), self.program() as app:
+            app.choose("Display")
+            popup = wait_for(app._popup, "the Display drop-down")
+            self.keys("s", "n", "space", "BackSpace", "z")
+            self.keys("Escape", "Escape")
+            wait_for(lambda: popup not in app.windows(), "the drop-down to close")
+            self.assert_nothing_ran(app)
+        with self.subTest(menu="Alt alone"), self.program() as app:
+            app.press("alt")
+            self.keys("n", "b", "c", "Escape")  # no access keys: after Alt, S would be Save
+            self.assert_nothing_ran(app)
+
+    def test_f10_opens_the_menu_bar(self):
+        with self.program() as app:
+            app.press("F10")
+            self.keys("Return")  # on the first item, Exit
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_access_keys_act_with_shift_held(self):
+        with self.subTest(key="shift+alt+v"), self.program() as app:
+            first = app.draw()
+            app.press("shift+alt+v")  # Previous: nothing was shown before the first draw
+            self.assertEqual(app.saved_after(lambda: app.press("s")), EMPTY_BLOCK)
+            self.assertEqual(app.number(), first)
+        with self.subTest(key="shift+alt+x"), self.program() as app:
+            app.press("shift+alt+x", ends=True)
+            self.assertEqual(app.wait_exit(), 0)
+
+
 class SaveAppendsTest(unittest.TestCase):
 
     program = Orvanel  # the Windows build's test runs this with its own
