@@ -120,6 +120,15 @@ class OrcaTest(unittest.TestCase):
         self.addCleanup(app.__exit__)
         return app
 
+    def program_read(self):
+        """The program, once Orca has read its opening passage: the window is at the front,
+        and ready for keys."""
+        mark = self.mark()
+        app = self.program()
+        self.speech.wait(lambda u: u == e2e.caption_of(OPENING_NUMBER), "the opening passage",
+                         mark)
+        return app
+
     def mark(self):
         return len(self.speech.said())
 
@@ -138,10 +147,7 @@ class OrcaTest(unittest.TestCase):
 
     def test_orca_first_hears_every_passage_once_and_the_save(self):
         self.orca.start()
-        mark = self.mark()
-        app = self.program()
-        self.speech.wait(lambda u: u == e2e.caption_of(OPENING_NUMBER), "the opening passage",
-                         mark)
+        app = self.program_read()
 
         first = self.draw_and_hear(app)
         self.draw_and_hear(app)
@@ -155,7 +161,7 @@ class OrcaTest(unittest.TestCase):
         mark = self.mark()
         app.press("z")
         e2e.wait_for(lambda: e2e.DESKTOP.bells() == rung + 1, "the end of SPIN", timeout=60)
-        last = app.number()
+        last = e2e.wait_for(app.number, "the title's number")
         self.speech.wait(lambda u: u == news(last), "SPIN's last passage", mark)
         end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after SPIN")
         passages = [u for u in self.speech.said()[mark:end] if is_passage(u)]
@@ -172,7 +178,7 @@ class OrcaTest(unittest.TestCase):
 
     def test_failed_save_reads_its_message(self):
         self.orca.start()
-        app = self.program()
+        app = self.program_read()
         (app.dir / e2e.SAVED_FILE).mkdir()
         mark = self.mark()
         app.press("s")
@@ -188,7 +194,7 @@ class OrcaTest(unittest.TestCase):
 
     def test_menus_read_their_names(self):
         self.orca.start()
-        app = self.program()
+        app = self.program_read()
         app.press("alt")
         heard = {}
         for item in e2e.MENU_BAR[1:]:
