@@ -85,6 +85,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QtLabel* label_ = nullptr;
     NewsBar* news_ = nullptr;
+    bool forwardingToMenu_ = false;
     bool shown_ = false;
     std::optional<QString> openingNews_;  // held until the window first comes to the front
     int menuHeight_ = 0;

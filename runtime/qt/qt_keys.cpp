@@ -132,7 +132,18 @@ int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
 // active, every key is theirs, even one they do not use; F10 makes the menu bar active; an access
 // key acts with Shift held as it does without it. None of these reaches the handlers.
 bool QtForm::MenuKey(const QKeyEvent& event) {
-    if (QApplication::activePopupWidget() != nullptr || menuBar_->activeAction() != nullptr) {
+    if (QApplication::activePopupWidget() != nullptr) {
+        return true;
+    }
+    if (menuBar_->activeAction() != nullptr) {
+        // Highlighted without the focus, as after a drop-down is closed: its keys, the access
+        // letters among them. A key it had already, or leaves, comes back here and stays.
+        if (!menuBar_->hasFocus() && !forwardingToMenu_) {
+            forwardingToMenu_ = true;
+            QKeyEvent forwarded(event.type(), event.key(), event.modifiers(), event.text());
+            QCoreApplication::sendEvent(menuBar_, &forwarded);
+            forwardingToMenu_ = false;
+        }
         return true;
     }
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <dwmapi.h>
 #include <imm.h>
@@ -54,6 +55,12 @@ Win32Form::Win32Form(const FormDesign& design)
     ApplySize();
 
     label_.Create(hwnd_);
+    // News for a screen reader: a static text of no size, whose text is the news and whose
+    // change goes out as a live region's (EVENT_OBJECT_LIVEREGIONCHANGED), as Windows' own
+    // controls tell a changed status text; below the label, so that it never takes a click.
+    news_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
+                            hwnd_, nullptr, Instance(), nullptr);
+    SetWindowPos(news_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The window takes no text, only keys: with a Chinese, Japanese or Korean input method on,
     // every key would come as VK_PROCESSKEY and none of the commands would work. Without an
     // input context the input method stays out of both windows (ImmAssociateContextEx).
@@ -168,6 +175,7 @@ void Win32Form::LoadAndShow() {
     startup.cb = sizeof startup;
     GetStartupInfoW(&startup);
     const SIZE hidden = InvisibleBorders();
+    shown_ = true;
     ShowWindow(hwnd_, StartupShow(startup));
     // DWM may know the invisible borders only once the frame is on the screen.
     if (const SIZE shown = InvisibleBorders(); shown.cx != hidden.cx || shown.cy != hidden.cy) {
@@ -176,6 +184,10 @@ void Win32Form::LoadAndShow() {
     }
     UpdateWindow(hwnd_);
     SetFocus(hwnd_);
+    if (openingNews_) {
+        // After the window's own activation, which a screen reader reads first.
+        PostMessageW(hwnd_, kOpeningNewsMessage, 0, 0);
+    }
 }
 
 // The start-up show state: "start /max" and a shortcut set to run maximised show the window at
@@ -211,6 +223,7 @@ void Win32Form::Centre() {
 
 void Win32Form::SetCaption(std::u16string_view title) {
     SetWindowTextW(hwnd_, ToWide(title).c_str());
+    NoteTitle(title);
 }
 
 void Win32Form::SetWidth(float twips) {
@@ -248,8 +261,16 @@ void Win32Form::LeaveEventLoop() {
     PostQuitMessage(0);
 }
 
-void Win32Form::Announce(std::u16string_view /*news*/) {
-    // Not yet told on Windows: the label's own text is what a screen reader reads there.
+void Win32Form::Announce(std::u16string_view news) {
+    if (!shown_) {
+        openingNews_ = std::u16string(news);  // the opening passage, read as the window shows
+        return;
+    }
+    if (news_ == nullptr) {
+        return;
+    }
+    SetWindowTextW(news_, ToWide(news).c_str());  // raises EVENT_OBJECT_NAMECHANGE
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, news_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32Form::Beep() {
@@ -262,6 +283,11 @@ void Win32Form::ShowError(std::u16string_view title, std::u16string_view message
 
 LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case kOpeningNewsMessage:
+            if (openingNews_) {
+                Announce(*std::exchange(openingNews_, std::nullopt));
+            }
+            return 0;
         case WM_COMMAND:
             if (HIWORD(wParam) == 0 && lParam == 0 && LOWORD(wParam) >= kFirstCommand) {
                 const int id = LOWORD(wParam) - kFirstCommand;

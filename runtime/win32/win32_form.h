@@ -93,6 +93,10 @@ private:
     double heightTwips_ = 0;
     std::wstring accessKeys_;  // the menu bar's access letters, upper case
     Win32Label label_;
+    HWND news_ = nullptr;  // what a screen reader is told, as a live region
+    bool shown_ = false;
+    std::optional<std::u16string> openingNews_;  // held until the window shows
+    static constexpr UINT kOpeningNewsMessage = WM_APP + 1;
 };
 
 }  // namespace orvanel::runtime::win32

@@ -97,6 +97,7 @@ void Win32Label::SetCaption(std::u16string_view caption) {
     caption_ = caption;
     SetWindowTextW(hwnd_, reinterpret_cast<const wchar_t*>(caption_.c_str()));
     InvalidateRect(hwnd_, nullptr, FALSE);
+    form_.NoteLabelCaption();
 }
 
 std::u16string Win32Label::Caption() const {

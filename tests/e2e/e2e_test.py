@@ -678,6 +678,7 @@ class MenuKeysTest(unittest.TestCase):
     menu's; F10 opens the menu bar; Shift does not stop an access key."""
 
     program = Orvanel  # the Windows build's test runs this with its own
+    drop_down_keys = ("s", "n", "space", "z")  # each a command behind the drop-down
 
     def keys(self, *keys):
         DESKTOP.run("xdotool", "key", *keys)  # to whatever has the focus, a menu too
@@ -692,10 +693,12 @@ class MenuKeysTest(unittest.TestCase):
         with self.subTest(menu="Display drop-down"), self.program() as app:
             app.choose("Display")
             popup = wait_for(app._popup, "the Display drop-down")
-            self.keys("s", "n", "space", "BackSpace", "z")
-            self.keys("Escape", "Escape")
+            self.keys(*self.drop_down_keys, "Escape")
+            # Closed by the last key: the ones before it were handled by then.
             wait_for(lambda: popup not in app.windows(), "the drop-down to close")
-            self.assert_nothing_ran(app)
+            self.assertEqual((app.title(), app.saved()), (OPENING_TITLE, None))
+            app.draw()  # the window takes commands again
+            self.assertIsNone(app.saved())
         with self.subTest(menu="Alt alone"), self.program() as app:
             app.press("alt")
             self.keys("n", "b", "c", "Escape")  # no access keys: after Alt, S would be Save

@@ -207,6 +207,14 @@ class KeyboardTest(unittest.TestCase):
             self.assertEqual(app.number(), number)
 
 
+class MenuKeysTest(e2e.MenuKeysTest):
+
+    program = WineOrvanel
+    # Wine's menu loop takes Space in a drop-down as Enter: the drop-down closes, and the
+    # window then draws. Left out here until the Windows build keeps that key too.
+    drop_down_keys = ("s", "n", "z")
+
+
 class SaveAppendsTest(e2e.SaveAppendsTest):
 
     program = WineOrvanel

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/runtime/win32/program.h"
 
@@ -90,13 +92,15 @@ TEST_F(AccessibilityTest, LongestPassageIsReadWhole) {
     EXPECT_EQ(NameOf(*label_), longest);
 }
 
-// A screen reader walks from the window to its one child, the label.
-TEST_F(AccessibilityTest, LabelIsTheWindowsChild) {
+// A screen reader walks from the window to its first child, the label; the second is the news
+// it is told, which has no size.
+TEST_F(AccessibilityTest, LabelIsTheWindowsFirstChild) {
     ASSERT_TRUE(window_);
-    VARIANT children[2];
+    VARIANT children[3];
     LONG count = 0;
-    ASSERT_TRUE(SUCCEEDED(AccessibleChildren(window_.get(), 0, 2, children, &count)));
-    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(SUCCEEDED(AccessibleChildren(window_.get(), 0, 3, children, &count)));
+    ASSERT_EQ(count, 2);
+    VariantClear(&children[1]);
     ASSERT_EQ(children[0].vt, VT_DISPATCH);
     Accessible child;
     IAccessible* accessible = nullptr;
@@ -117,6 +121,54 @@ TEST_F(AccessibilityTest, WindowIsNamedByItsTitle) {
     program_->Click();
     ASSERT_NE(DrawnNumber(program_->title()), 0);
     EXPECT_EQ(NameOf(*window_), program_->title());
+}
+
+// What a WinEvent hook hears as a live region changes: the changed object's name, as a screen
+// reader reads it from the event.
+std::vector<std::u16string>& LiveNews() {
+    static std::vector<std::u16string> news;
+    return news;
+}
+
+void CALLBACK OnLiveRegionChanged(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND hwnd, LONG object,
+                                  LONG child, DWORD /*thread*/, DWORD /*time*/) {
+    IAccessible* accessible = nullptr;
+    VARIANT item;
+    VariantInit(&item);
+    if (FAILED(AccessibleObjectFromEvent(hwnd, object, child, &accessible, &item))) {
+        LiveNews().push_back(u"(no object)");
+        return;
+    }
+    const Accessible owned(accessible);
+    LiveNews().push_back(NameOf(*accessible));
+}
+
+TEST_F(AccessibilityTest, EachPassageAndTheOpeningOneGoOutAsALiveRegionChangeOnce) {
+    program_.reset();
+    LiveNews().clear();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                        OnLiveRegionChanged, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    program_ = std::make_unique<Program>();
+    Pump();
+    program_->Click();
+    Pump();
+    const int drawn = DrawnNumber(program_->title());
+    program_->Command(Form1::mnuPrev);  // the draw before the first: a blank label
+    Pump();
+    program_->Command(Form1::mnuSpin);
+    Pump();
+    const int spun = DrawnNumber(program_->title());
+    UnhookWinEvent(hook);
+
+    const auto numbered = [](int number) {
+        const std::string digits = std::to_string(number);
+        return CaptionOf(number) + u" Number " + std::u16string(digits.begin(), digits.end()) +
+               u".";
+    };
+    EXPECT_EQ(LiveNews(), (std::vector<std::u16string>{std::u16string(OpeningCaption),
+                                                       numbered(drawn), u"", numbered(spun)}));
 }
 
 }  // namespace
