@@ -19,6 +19,8 @@ section "Linux: start to the first painted window, and peak memory, against a ba
 bench/startup_bench.py --build "$linux" --runs "$runs"
 section "Linux: SPIN against 1000 caption changes with a repaint each"
 xvfb-run -a "$linux/bench/spin_bench" "$runs"
+section "Linux: start-up and SPIN with Orca running, against without a screen reader"
+dbus-run-session -- /usr/bin/python3 bench/screen_reader_bench.py --build "$linux" --runs "$runs"
 section "Linux: memory through 100 000 draws and 100 SPINs"
 "$linux/bench/soak_bench"
 
