@@ -680,8 +680,8 @@ class MenuKeysTest(unittest.TestCase):
     program = Orvanel  # the Windows build's test runs this with its own
     drop_down_keys = ("s", "n", "space", "z")  # each a command behind the drop-down
 
-    def keys(self, *keys):
-        DESKTOP.run("xdotool", "key", *keys)  # to whatever has the focus, a menu too
+    def keys(self, app, *keys):
+        app.desktop.run("xdotool", "key", *keys)  # to whatever has the focus, a menu too
 
     def assert_nothing_ran(self, app):
         """The save after the menu is closed is the first thing that happened."""
@@ -693,7 +693,7 @@ class MenuKeysTest(unittest.TestCase):
         with self.subTest(menu="Display drop-down"), self.program() as app:
             app.choose("Display")
             popup = wait_for(app._popup, "the Display drop-down")
-            self.keys(*self.drop_down_keys, "Escape")
+            self.keys(app, *self.drop_down_keys, "Escape")
             # Closed by the last key: the ones before it were handled by then.
             wait_for(lambda: popup not in app.windows(), "the drop-down to close")
             self.assertEqual((app.title(), app.saved()), (OPENING_TITLE, None))
@@ -701,13 +701,13 @@ class MenuKeysTest(unittest.TestCase):
             self.assertIsNone(app.saved())
         with self.subTest(menu="Alt alone"), self.program() as app:
             app.press("alt")
-            self.keys("n", "b", "c", "Escape")  # no access keys: after Alt, S would be Save
+            self.keys(app, "n", "b", "c", "Escape")  # no access keys: after Alt, S would be Save
             self.assert_nothing_ran(app)
 
     def test_f10_opens_the_menu_bar(self):
         with self.program() as app:
             app.press("F10")
-            self.keys("Return")  # on the first item, Exit
+            self.keys(app, "Return")  # on the first item, Exit
             self.assertEqual(app.wait_exit(), 0)
 
     def test_access_keys_act_with_shift_held(self):
