@@ -28,14 +28,24 @@ OPENING_NUMBER = 123  # the passage the window opens with
 SAVED = "Saved."
 
 
+def spoken(text):
+    """Text as the speech file has it: speech-dispatcher makes a no-break space a plain one, and
+    the test takes every run of spaces as one."""
+    return " ".join(text.split())
+
+
 def news(number):
     """What Orca says for a draw of this number."""
-    return f"{e2e.caption_of(number)} Number {number}."
+    return spoken(f"{e2e.caption_of(number)} Number {number}.")
+
+
+def caption(number):
+    return spoken(e2e.caption_of(number))
 
 
 def is_passage(utterance):
-    return any(utterance.startswith(caption) for caption in e2e.PASSAGES.values()) \
-        or utterance.startswith(e2e.FALLBACK_CAPTION)
+    return any(utterance.startswith(spoken(text))
+               for text in [*e2e.PASSAGES.values(), e2e.FALLBACK_CAPTION])
 
 
 class Speech:
@@ -67,7 +77,7 @@ class Speech:
 
     def said(self):
         """Every utterance so far, in order."""
-        return [line.strip() for line in self.file.read_text("utf-8").splitlines()
+        return [spoken(line) for line in self.file.read_text("utf-8").splitlines()
                 if line.strip()]
 
     def wait(self, accept, what, since=0, timeout=30):
@@ -125,7 +135,7 @@ class OrcaTest(unittest.TestCase):
         and ready for keys."""
         mark = self.mark()
         app = self.program()
-        self.speech.wait(lambda u: u == e2e.caption_of(OPENING_NUMBER), "the opening passage",
+        self.speech.wait(lambda u: u == caption(OPENING_NUMBER), "the opening passage",
                          mark)
         return app
 
@@ -151,7 +161,7 @@ class OrcaTest(unittest.TestCase):
 
         first = self.draw_and_hear(app)
         self.draw_and_hear(app)
-        self.press_and_hear(app, "BackSpace", lambda u: u == e2e.caption_of(first),
+        self.press_and_hear(app, "BackSpace", lambda u: u == caption(first),
                             "the passage before, after Previous")
         self.press_and_hear(app, "s", lambda u: u == SAVED, "that the save was done")
 
@@ -194,8 +204,9 @@ class OrcaTest(unittest.TestCase):
 
     def test_menus_read_their_names(self):
         self.orca.start()
-        app = self.program_read()
-        app.press("alt")
+        self.program_read()
+        # To the window at the front: bringing it there again would take the menu bar's Alt.
+        e2e.DESKTOP.run("xdotool", "key", "alt")
         heard = {}
         for item in e2e.MENU_BAR[1:]:
             mark = self.mark()
