@@ -36,7 +36,8 @@ std::u16string FormBase::News(std::u16string_view caption, std::u16string_view t
     while (digits > 0 && title[digits - 1] >= u'0' && title[digits - 1] <= u'9') {
         --digits;
     }
-    std::u16string news(caption);
+    // A label left empty (Previous before a second draw) would be told as silence.
+    std::u16string news(caption.empty() ? std::u16string_view(u"Blank.") : caption);
     if (digits < title.size()) {
         news += u" Number ";
         news += title.substr(digits);

@@ -45,7 +45,8 @@ protected:
     virtual void LeaveEventLoop() = 0;
 
     // What a screen reader hears for a label set to caption under this title: the passage, then
-    // the number that ends the title, which tells one draw from another of the same passage.
+    // the number that ends the title, which tells one draw from another of the same passage;
+    // "Blank." for an empty label.
     static std::u16string News(std::u16string_view caption, std::u16string_view title);
 
 private:

@@ -148,11 +148,13 @@ class OrcaTest(unittest.TestCase):
         return self.speech.wait(accept, what, mark)
 
     def draw_and_hear(self, app):
-        title = app.title()
+        """N, and the passage it drew with the number the title shows. A draw may repeat the
+        number before it, so the title need not change: the passage heard is the barrier."""
         mark = self.mark()
         app.press("n")
-        number = e2e.wait_for(lambda: app.title() != title and app.number(), "a draw")
-        self.speech.wait(lambda u: u == news(number), f"the draw {news(number)!r}", mark)
+        place = self.speech.wait(is_passage, "the draw's passage", mark)
+        number = e2e.wait_for(app.number, "the title's number")
+        self.assertEqual(self.speech.said()[place - 1], news(number))
         return number
 
     def test_orca_first_hears_every_passage_once_and_the_save(self):
@@ -160,6 +162,8 @@ class OrcaTest(unittest.TestCase):
         app = self.program_read()
 
         first = self.draw_and_hear(app)
+        self.press_and_hear(app, "BackSpace", lambda u: u == "Blank.",
+                            "that Previous before a second draw leaves the label blank")
         self.draw_and_hear(app)
         self.press_and_hear(app, "BackSpace", lambda u: u == caption(first),
                             "the passage before, after Previous")

@@ -122,7 +122,9 @@ TEST(FormNewsTest, ALabelSetWithoutTheTitleIsToldAloneAndNothingElseIsTold) {
     click();  // told again, though the label shows the same: the user asked
     events.click = [&] { form.SetCaption(u"a title and no passage"); };
     click();
-    EXPECT_EQ(Told(form), (std::vector<std::string>{"the one before", "the one before"}));
+    events.click = [&] { form.label.SetCaption(u""); };  // Previous before a second draw
+    click();
+    EXPECT_EQ(Told(form), (std::vector<std::string>{"the one before", "the one before", "Blank."}));
 }
 
 TEST(FormNewsTest, AnEventRaisedInsideAHandlerWaitsForTheOutermost) {

@@ -167,8 +167,9 @@ TEST_F(AccessibilityTest, EachPassageAndTheOpeningOneGoOutAsALiveRegionChangeOnc
         return CaptionOf(number) + u" Number " + std::u16string(digits.begin(), digits.end()) +
                u".";
     };
-    EXPECT_EQ(LiveNews(), (std::vector<std::u16string>{std::u16string(OpeningCaption),
-                                                       numbered(drawn), u"", numbered(spun)}));
+    EXPECT_EQ(LiveNews(),
+              (std::vector<std::u16string>{std::u16string(OpeningCaption), numbered(drawn),
+                                           u"Blank.", numbered(spun)}));
 }
 
 }  // namespace
