@@ -63,7 +63,7 @@ Win32Form::Win32Form(const FormDesign& design)
     SetWindowPos(news_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The window takes no text, only keys: with a Chinese, Japanese or Korean input method on,
     // every key would come as VK_PROCESSKEY and none of the commands would work. Without an
-    // input context the input method stays out of both windows (ImmAssociateContextEx).
+    // input context the input method stays out of all its windows (ImmAssociateContextEx).
     ImmAssociateContextEx(hwnd_, nullptr, 0);
     ImmAssociateContextEx(hwnd_, nullptr, IACE_CHILDREN);
 }
