@@ -395,6 +395,66 @@ class InstallerTest(unittest.TestCase):
         self.uninstall(entry)
         self.assertEqual(self.installed_state(folder, shortcut), (None, None, False))
 
+    def test_asked_a_person_cancels_or_retries_once_the_copy_is_gone(self):
+        """The interactive installer names a copy that will not close, and offers Retry or
+        Cancel: Cancel changes nothing and ends with status 2; Retry, once the copy has gone,
+        installs."""
+        entry = self.install()
+        folder = unix_path(entry["InstallLocation"])
+        shortcut = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
+            "Start Menu" / "Programs" / "Orvanel.lnk"
+        (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
+        before = self.installed_state(folder, shortcut)
+        stop_file = e2e.DESKTOP.home / "stop-stubborn"
+        stop_file.unlink(missing_ok=True)
+        stubborn = e2e.DESKTOP.start(WINE64, STUBBORN, "Z:" + str(stop_file).replace("/", "\\"))
+        try:
+            wait_for(lambda: e2e.DESKTOP.windows("--name", "^Stubborn$"), "the stubborn window", 30)
+            for choice in ("Cancel", "Retry"):
+                with self.subTest(choice):
+                    setup = e2e.DESKTOP.start(WINE64, INSTALLER)
+                    try:
+                        question = self.install_asks(setup)
+                        if choice == "Cancel":
+                            self.press(question, "Escape")
+                            self.assertEqual(setup.wait(60), 2)
+                            self.assertEqual(self.installed_state(folder, shortcut), before)
+                        else:
+                            stop_file.touch()
+                            stubborn.wait(30)
+                            self.press(question, "Return")  # Retry, the default button
+                            self.press(self.setup_page(setup, "Completed"), "Return")  # Close
+                            self.assertEqual(setup.wait(60), 0)
+                            self.assertEqual((folder / "orvanel.exe").read_bytes(),
+                                             Path(EXE).read_bytes())
+                    finally:
+                        e2e.stop(setup)
+        finally:
+            stop_file.touch()
+            try:
+                stubborn.wait(30)
+            finally:
+                e2e.stop(stubborn)
+        wait_for_wine()
+        self.uninstall(entry)
+
+    def setup_page(self, setup, page):
+        """The interactive installer's window once it shows this page."""
+        def shown():
+            if setup.poll() is not None:
+                raise AssertionError(f"the installer ended with {setup.returncode}")
+            return e2e.DESKTOP.windows("--name", f"^Orvanel Setup: {page}$")
+        return wait_for(shown, f"the installer's {page} page", 30)[0]
+
+    def install_asks(self, setup):
+        """Starts the install from the folder page, and returns the window of the question it
+        then asks about the copy that is still running."""
+        self.press(self.setup_page(setup, "Installation Folder"), "Return")  # Install
+        question = wait_for(lambda: e2e.DESKTOP.windows("--name", "^Orvanel Setup$"),
+                            "the question about the running copy", 30)[0]
+        e2e.shot(e2e.DESKTOP.screenshot(), "installer-asks")  # for a person to read
+        return question
+
     def left_behind(self):
         """What is in the prefix now and was not before the test, but for the temporary files
         (the uninstaller runs from a copy of itself there, which Windows deletes at the next
@@ -436,6 +496,7 @@ def main():
     if missing:
         sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
     e2e.signal.signal(e2e.signal.SIGTERM, e2e.interrupted)
+    e2e.SHOTS.mkdir(parents=True, exist_ok=True)
 
     PREFIX = private_prefix(base, work)
     USER = real_user_folders(PREFIX)
