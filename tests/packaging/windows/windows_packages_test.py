@@ -10,6 +10,7 @@ Usage: windows_packages_test.py BASE_PREFIX WORK_PREFIX WINE64 EXE ZIP INSTALLER
            STUBBORN [unittest options]
 """
 
+import contextlib
 import re
 import shutil
 import struct
@@ -206,6 +207,12 @@ class ZipTest(unittest.TestCase):
 
 # --- The installer ---------------------------------------------------------------------------
 
+def start_menu_entry():
+    """The installer's Start-menu shortcut, by its Windows path."""
+    return USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / \
+        "Programs" / "Orvanel.lnk"
+
+
 class InstallerTest(unittest.TestCase):
 
     def setUp(self):
@@ -279,8 +286,7 @@ class InstallerTest(unittest.TestCase):
         })
 
         # The Start-menu shortcut: the program, its icon, and the Documents folder to start in.
-        shortcut_path = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
-            "Start Menu" / "Programs" / "Orvanel.lnk"
+        shortcut_path = start_menu_entry()
         shortcut = read_shortcut(unix_path(shortcut_path))
         self.assertEqual(shortcut.get("target"), exe)
         self.assertEqual(shortcut.get("working_dir"), str(USER.windows / "Documents"))
@@ -337,8 +343,7 @@ class InstallerTest(unittest.TestCase):
     def test_update_and_uninstall_close_the_running_program_first(self):
         entry = self.install()
         folder = unix_path(entry["InstallLocation"])
-        shortcut = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
-            "Start Menu" / "Programs" / "Orvanel.lnk"
+        shortcut = start_menu_entry()
         # The version before: the same program with other bytes at its end.
         (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
 
@@ -364,27 +369,20 @@ class InstallerTest(unittest.TestCase):
                     self.assertEqual(self.installed_state(folder, shortcut), (None, None, False))
                     self.assertFalse(folder.exists())
 
-    def test_a_copy_that_will_not_close_stops_update_and_uninstall_whole(self):
+    @contextlib.contextmanager
+    def stubborn_copy(self):
+        """An installed older version, and a window of the program's class that will not close
+        while the block runs. Yields the install's entry, its folder, the state that must stay,
+        and the file whose making ends the stubborn copy."""
         entry = self.install()
         folder = unix_path(entry["InstallLocation"])
-        shortcut = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
-            "Start Menu" / "Programs" / "Orvanel.lnk"
         (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
-        before = self.installed_state(folder, shortcut)
         stop_file = e2e.DESKTOP.home / "stop-stubborn"
         stop_file.unlink(missing_ok=True)
         stubborn = e2e.DESKTOP.start(WINE64, STUBBORN, "Z:" + str(stop_file).replace("/", "\\"))
         try:
             wait_for(lambda: e2e.DESKTOP.windows("--name", "^Stubborn$"), "the stubborn window", 30)
-            # Run in place (_?=), as the uninstaller's copy of itself runs, to read its status.
-            uninstaller = entry["InstallLocation"] + "\\uninstall.exe"
-            for what, command in (
-                    ("update", [INSTALLER, "/S"]),
-                    ("uninstall", [uninstaller, "/S", "_?=" + entry["InstallLocation"]])):
-                with self.subTest(what):
-                    self.assertEqual(wine(*command, check=False, wait=False)[0], 2)
-                    self.assertEqual(self.installed_state(folder, shortcut), before)
-                    self.assertEqual(files_under(folder), INSTALLED)
+            yield entry, folder, self.installed_state(folder, start_menu_entry()), stop_file
         finally:
             stop_file.touch()
             try:
@@ -393,23 +391,25 @@ class InstallerTest(unittest.TestCase):
                 e2e.stop(stubborn)
         wait_for_wine()
         self.uninstall(entry)
-        self.assertEqual(self.installed_state(folder, shortcut), (None, None, False))
+        self.assertEqual(self.installed_state(folder, start_menu_entry()), (None, None, False))
+
+    def test_a_copy_that_will_not_close_stops_update_and_uninstall_whole(self):
+        with self.stubborn_copy() as (entry, folder, before, _):
+            # Run in place (_?=), as the uninstaller's copy of itself runs, to read its status.
+            uninstaller = entry["InstallLocation"] + "\\uninstall.exe"
+            for what, command in (
+                    ("update", [INSTALLER, "/S"]),
+                    ("uninstall", [uninstaller, "/S", "_?=" + entry["InstallLocation"]])):
+                with self.subTest(what):
+                    self.assertEqual(wine(*command, check=False, wait=False)[0], 2)
+                    self.assertEqual(self.installed_state(folder, start_menu_entry()), before)
+                    self.assertEqual(files_under(folder), INSTALLED)
 
     def test_asked_a_person_cancels_or_retries_once_the_copy_is_gone(self):
         """The interactive installer names a copy that will not close, and offers Retry or
         Cancel: Cancel changes nothing and ends with status 2; Retry, once the copy has gone,
         installs."""
-        entry = self.install()
-        folder = unix_path(entry["InstallLocation"])
-        shortcut = USER.windows / "AppData" / "Roaming" / "Microsoft" / "Windows" / \
-            "Start Menu" / "Programs" / "Orvanel.lnk"
-        (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
-        before = self.installed_state(folder, shortcut)
-        stop_file = e2e.DESKTOP.home / "stop-stubborn"
-        stop_file.unlink(missing_ok=True)
-        stubborn = e2e.DESKTOP.start(WINE64, STUBBORN, "Z:" + str(stop_file).replace("/", "\\"))
-        try:
-            wait_for(lambda: e2e.DESKTOP.windows("--name", "^Stubborn$"), "the stubborn window", 30)
+        with self.stubborn_copy() as (_, folder, before, stop_file):
             for choice in ("Cancel", "Retry"):
                 with self.subTest(choice):
                     setup = e2e.DESKTOP.start(WINE64, INSTALLER)
@@ -418,10 +418,12 @@ class InstallerTest(unittest.TestCase):
                         if choice == "Cancel":
                             self.press(question, "Escape")
                             self.assertEqual(setup.wait(60), 2)
-                            self.assertEqual(self.installed_state(folder, shortcut), before)
+                            self.assertEqual(
+                                self.installed_state(folder, start_menu_entry()), before)
                         else:
                             stop_file.touch()
-                            stubborn.wait(30)
+                            wait_for(lambda: not e2e.DESKTOP.windows("--name", "^Stubborn$"),
+                                     "the stubborn copy to go")
                             self.press(question, "Return")  # Retry, the default button
                             self.press(self.setup_page(setup, "Completed"), "Return")  # Close
                             self.assertEqual(setup.wait(60), 0)
@@ -429,14 +431,6 @@ class InstallerTest(unittest.TestCase):
                                              Path(EXE).read_bytes())
                     finally:
                         e2e.stop(setup)
-        finally:
-            stop_file.touch()
-            try:
-                stubborn.wait(30)
-            finally:
-                e2e.stop(stubborn)
-        wait_for_wine()
-        self.uninstall(entry)
 
     def setup_page(self, setup, page):
         """The interactive installer's window once it shows this page."""
