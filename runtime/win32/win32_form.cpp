@@ -17,11 +17,12 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr wchar_t kFormClass[] = L"OrvanelForm";
 constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-// The program's icon at the size the system asks for.
-HICON ProgramIcon(int widthMetric, int heightMetric) {
+// The program's icon at the size the system asks for at this DPI.
+HICON ProgramIcon(int widthMetric, int heightMetric, UINT dpi) {
     return static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_ORVANEL), IMAGE_ICON,
-                                         GetSystemMetrics(widthMetric),
-                                         GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+                                         GetSystemMetricsForDpi(widthMetric, dpi),
+                                         GetSystemMetricsForDpi(heightMetric, dpi),
+                                         LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ Win32Form::Win32Form(const FormDesign& design)
       fontBold_(design.font.bold),
       label_(*this, design) {
     [[maybe_unused]] static const bool registered =
-        (RegisterWindowClass(kFormClass, ProgramIcon(SM_CXICON, SM_CYICON),
-                             ProgramIcon(SM_CXSMICON, SM_CYSMICON)),
+        (RegisterWindowClass(kFormClass, ProgramIcon(SM_CXICON, SM_CYICON, GetDpiForSystem()),
+                             ProgramIcon(SM_CXSMICON, SM_CYSMICON, GetDpiForSystem())),
          true);
     background_ = CreateSolidBrush(ToColorRef(design.backColor));
     BuildMenu(design);
@@ -144,14 +145,8 @@ void Win32Form::ApplyFont() {
 // The class's icons are for the system's DPI; the title bar and Alt+Tab of a window on a screen
 // of another DPI want them at that screen's size.
 void Win32Form::ApplyIcons() {
-    const auto load = [this](int widthMetric, int heightMetric) {
-        return static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_ORVANEL), IMAGE_ICON,
-                                             GetSystemMetricsForDpi(widthMetric, dpi_),
-                                             GetSystemMetricsForDpi(heightMetric, dpi_),
-                                             LR_DEFAULTCOLOR));
-    };
-    HICON big = load(SM_CXICON, SM_CYICON);
-    HICON small = load(SM_CXSMICON, SM_CYSMICON);
+    HICON big = ProgramIcon(SM_CXICON, SM_CYICON, dpi_);
+    HICON small = ProgramIcon(SM_CXSMICON, SM_CYSMICON, dpi_);
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     for (HICON old : {bigIcon_, smallIcon_}) {
