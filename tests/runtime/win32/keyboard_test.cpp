@@ -1,36 +1,29 @@
 // Keys reach the window's handler with their virtual-key codes and shift states as Windows
 // gives them; Alt with a menu bar access letter goes to the menu alone.
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "runtime/files.h"
 #include "tests/runtime/win32/program.h"
+#include "tests/runtime/win32/scratch_folder.h"
 
 namespace orvanel::win32_tests {
 namespace {
 
-namespace fs = std::filesystem;
-
 // A working folder of the test's own, where Save's file lands.
-class KeyboardTest : public testing::Test {
+class KeyboardTest : public ScratchFolderTest {
 protected:
+    KeyboardTest() : ScratchFolderTest("orvanel-keys") {}
+
     void SetUp() override {
-        start_ = fs::current_path();
-        folder_ = fs::temp_directory_path() /
-                  ("orvanel-keys-" + std::to_string(GetCurrentProcessId()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
+        ScratchFolderTest::SetUp();
         program_ = std::make_unique<Program>();
     }
     void TearDown() override {
         program_.reset();
-        fs::current_path(start_);
-        fs::remove_all(folder_);
+        ScratchFolderTest::TearDown();
     }
 
     std::string saved() {
@@ -38,8 +31,6 @@ protected:
         return {std::istreambuf_iterator<char>(file), {}};
     }
 
-    fs::path start_;
-    fs::path folder_;
     std::unique_ptr<Program> program_;
 };
 
