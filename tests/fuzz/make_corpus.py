@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of corpus/, in the layout described at the top of fuzz_events.cpp.
+"""Writes the seed inputs of corpus/, in the layout described at the top of fuzz_decoder.h.
 
 Each seed is a short story a user could play: the fuzzer starts from these and mutates them.
 Run it again after changing the layout: python3 tests/fuzz/make_corpus.py
