@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 
-#include <memory>
 #include <vector>
 
 #include "tests/runtime/qt/program.h"
@@ -19,21 +18,15 @@ QAccessibleInterface* Accessible(QObject* object) {
 
 }  // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
-    void init() { program_ = std::make_unique<Program>(); }
-    void cleanup() { program_.reset(); }
-
     void labelReadsAsThePassageShown_data();
     void labelReadsAsThePassageShown();
     void windowReadsAsItsTitle();
     void menuItemsHaveTheirNamesAndAccessKeys();
     void menuItemRunsItsCommandWhenTheScreenReaderPressesIt();
-
-private:
-    std::unique_ptr<Program> program_;
 };
 
 void AccessibilityTest::labelReadsAsThePassageShown_data() {
@@ -50,11 +43,7 @@ void AccessibilityTest::labelReadsAsThePassageShown() {
     QFETCH(int, draws);
     QFETCH(QString, command);
 
-    QStringList drawn;
-    for (int draw = 0; draw < draws; ++draw) {
-        program_->click();
-        drawn << program_->caption();
-    }
+    const QStringList drawn = program_->clicks(draws);
     if (!command.isEmpty()) {
         QAction* action = program_->action(command);
         QVERIFY(action != nullptr);

@@ -2,11 +2,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWindow>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "runtime/palette.h"
@@ -79,13 +76,10 @@ private:
 
 }  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
-    void init() { program_ = std::make_unique<Program>(); }
-    void cleanup() { program_.reset(); }
-
     void previousShowsTheDrawBeforeTheLatest_data();
     void previousShowsTheDrawBeforeTheLatest();
     void schemeChangesOnlyTheColours_data();
@@ -96,21 +90,16 @@ private slots:
 
 private:
     void run(const QString& command);
-
-    std::unique_ptr<Program> program_;
 };
 
 // A menu command by its caption, or a key by its name.
 void CommandsTest::run(const QString& command) {
     if (command == "Backspace") {
-        QTest::keyClick(program_->window().windowHandle(), Qt::Key_Backspace);
+        program_->press(Qt::Key_Backspace);
     } else if (command == "Z") {
-        QTest::keyClick(program_->window().windowHandle(), Qt::Key_Z);
+        program_->press(Qt::Key_Z);
     } else if (command.startsWith("menu bar ")) {
-        QMenuBar* menuBar = program_->window().MenuBar();
-        QAction* action = program_->action(command.mid(9));
-        QVERIFY(action != nullptr);
-        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(action).center());
+        program_->clickOnMenuBar(command.mid(9));
     } else {
         QAction* action = program_->action(command);
         QVERIFY2(action != nullptr, qPrintable(command));
@@ -132,11 +121,7 @@ void CommandsTest::previousShowsTheDrawBeforeTheLatest() {
     QFETCH(QString, command);
     QFETCH(int, draws);
 
-    QStringList drawn;
-    for (int draw = 0; draw < draws; ++draw) {
-        program_->click();
-        drawn << program_->caption();
-    }
+    const QStringList drawn = program_->clicks(draws);
     const QString title = program_->title();
     const int pixelSize = program_->label().font().pixelSize();
     const QString previous = draws >= 2 ? drawn.at(draws - 2) : QString();
@@ -211,7 +196,7 @@ void CommandsTest::cShufflesTheColoursInTheColourScheme() {
     run("Color");
     const QLabel& label = program_->label();
 
-    QTest::keyClick(program_->window().windowHandle(), Qt::Key_C);
+    program_->press(Qt::Key_C);
     QVERIFY2(IsPaletteColorButBlack(Fore(label)), qPrintable(Fore(label).name()));
     QVERIFY2(IsPaletteColorButBlack(Back(label)), qPrintable(Back(label).name()));
     QCOMPARE(Back(label), PaletteColor(program_->form1.State().ColorIndex));
@@ -238,13 +223,7 @@ void CommandsTest::spinPaintsEveryPassAndTakesNoOtherInput() {
 
     SpinWatch watch(*program_);
     // Input that is waiting when SPIN starts; it must wait until SPIN is over.
-    QLabel& label = program_->label();
-    const QPointF centre = label.rect().center();
-    const QPointF global = label.mapToGlobal(centre);
-    QCoreApplication::postEvent(&label, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
-                                                        Qt::LeftButton, Qt::LeftButton, {}));
-    QCoreApplication::postEvent(&label, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
-                                                        Qt::LeftButton, {}, {}));
+    program_->postClick();
     QCoreApplication::postEvent(&program_->window(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, {}, " "));
 

@@ -1,28 +1,18 @@
 // Every way out ends the program, and nothing runs after the end. Losing the focus is not one.
 
-#include <QWindow>
-
-#include <memory>
-
 #include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 
 using runtime::qt::QtForm;
 
-class EndingTest : public QObject {
+class EndingTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
-    void init() { program_ = std::make_unique<Program>(); }
-    void cleanup() { program_.reset(); }
-
     void everyWayOutEndsTheProgram_data();
     void everyWayOutEndsTheProgram();
     void anotherWindowTakingTheFocusEndsNothing();
-
-private:
-    std::unique_ptr<Program> program_;
 };
 
 void EndingTest::everyWayOutEndsTheProgram_data() {
@@ -40,15 +30,13 @@ void EndingTest::everyWayOutEndsTheProgram() {
     QtForm& window = program_->window();
 
     if (way == "Esc") {
-        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        program_->press(Qt::Key_Escape);
     } else if (way == "Shift+Esc") {
-        QTest::keyClick(window.windowHandle(), Qt::Key_Escape, Qt::ShiftModifier);
+        program_->press(Qt::Key_Escape, Qt::ShiftModifier);
     } else if (way == "Exit") {
         program_->action("E&xit")->trigger();
     } else if (way == "menu bar Exit") {
-        QMenuBar* menuBar = window.MenuBar();
-        QTest::mouseClick(menuBar, Qt::LeftButton, {},
-                          menuBar->actionGeometry(program_->action("E&xit")).center());
+        program_->clickOnMenuBar("E&xit");
     } else {
         // What the window system asks for on the close box, the system menu or Alt+F4.
         QVERIFY(window.close());

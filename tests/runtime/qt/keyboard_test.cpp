@@ -1,31 +1,21 @@
 // Keys reach the window's handler through the window system's path, focus handling and
 // shortcuts included, and turn into the virtual-key codes the handler knows.
 
-#include <QWindow>
-
-#include <memory>
-
 #include "runtime/qt/qt_keys.h"
 #include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 
-class KeyboardTest : public QObject {
+class KeyboardTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
-    void init() { program_ = std::make_unique<Program>(); }
-    void cleanup() { program_.reset(); }
-
     void keysDrawOrDoNothing_data();
     void keysDrawOrDoNothing();
     void virtualKeyCodes_data();
     void virtualKeyCodes();
     void keyCodesOnOtherLayouts_data();
     void keyCodesOnOtherLayouts();
-
-private:
-    std::unique_ptr<Program> program_;
 };
 
 void KeyboardTest::keysDrawOrDoNothing_data() {
@@ -73,7 +63,7 @@ void KeyboardTest::keysDrawOrDoNothing() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, draws);
 
-    QTest::keyClick(program_->window().windowHandle(), key, modifiers);
+    program_->press(key, modifiers);
 
     QVERIFY(!program_->window().HasEnded());
     const WindowState& state = program_->form1.State();

@@ -4,10 +4,16 @@
 // QApplication is the test's own, so the host makes none.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWindow>
+
+#include <memory>
 
 #include "app/form1.h"
 #include "passages/passage_table.h"
@@ -45,6 +51,55 @@ struct Program {
     }
 
     void click() { QTest::mouseClick(&label(), Qt::LeftButton); }
+
+    // So many clicks, and the caption each one drew.
+    QStringList clicks(int count) {
+        QStringList drawn;
+        for (int draw = 0; draw < count; ++draw) {
+            click();
+            drawn << caption();
+        }
+        return drawn;
+    }
+
+    // A click on the label through the event queue, behind whatever waits there already.
+    void postClick() {
+        const QPointF inside(label().width() / 2.0, label().height() / 2.0);
+        const QPointF onScreen = label().mapToGlobal(inside);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                &label(),
+                new QMouseEvent(type, inside, onScreen, Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+    }
+
+    // A key as the window system delivers it: to the window, through focus handling and
+    // shortcuts.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window().windowHandle(), key, modifiers);
+    }
+
+    // A click on a command of the menu bar itself, by its caption.
+    void clickOnMenuBar(const QString& caption) {
+        QMenuBar* menuBar = window().MenuBar();
+        QAction* onBar = action(caption);
+        QVERIFY2(onBar != nullptr, qPrintable(caption));
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(onBar).center());
+    }
+};
+
+// A test class whose every test function gets a program of its own, started afresh.
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+protected slots:
+    void init() { program_ = std::make_unique<Program>(); }
+    void cleanup() { program_.reset(); }
+
+protected:
+    std::unique_ptr<Program> program_;
 };
 
 inline QString QtText(std::u16string_view text) {

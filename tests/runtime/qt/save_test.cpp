@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -64,7 +63,7 @@ private:
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
@@ -77,11 +76,10 @@ private slots:
     void failureIsReportedAndChangesNothing();
 
 private:
-    void pressS() { QTest::keyClick(program_->window().windowHandle(), Qt::Key_S); }
+    void pressS() { program_->press(Qt::Key_S); }
 
     QString startDirectory_;
     std::unique_ptr<QTemporaryDir> workDirectory_;
-    std::unique_ptr<Program> program_;
 };
 
 void SaveTest::init() {
@@ -89,11 +87,11 @@ void SaveTest::init() {
     workDirectory_ = std::make_unique<QTemporaryDir>();
     QVERIFY(workDirectory_->isValid());
     QVERIFY(QDir::setCurrent(workDirectory_->path()));
-    program_ = std::make_unique<Program>();
+    ProgramTest::init();
 }
 
 void SaveTest::cleanup() {
-    program_.reset();
+    ProgramTest::cleanup();
     QDir::setCurrent(startDirectory_);
     workDirectory_.reset();
 }
@@ -142,7 +140,7 @@ void SaveTest::appendsTheShownCaption() {
         } else if (step == "click") {
             program_->click();
         } else if (step == "Backspace") {
-            QTest::keyClick(program_->window().windowHandle(), Qt::Key_Backspace);
+            program_->press(Qt::Key_Backspace);
         } else {
             for (int draw = 0; draw < 5000 && !program_->caption().contains(QChar(0xA0)); ++draw) {
                 program_->click();

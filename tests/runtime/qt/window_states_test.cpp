@@ -2,29 +2,23 @@
 // comes in every size a desktop asks for, and a Wayland session runs it through Xwayland
 // unless the user has chosen a platform.
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QWindow>
-
-#include <memory>
 
 #include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 
 using runtime::qt::DefaultPlatform;
-using runtime::qt::QtLabel;
 
-class WindowStatesTest : public QObject {
+class WindowStatesTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
     void init() {
-        program_ = std::make_unique<Program>();
+        ProgramTest::init();
         QVERIFY(QTest::qWaitForWindowExposed(&program_->window()));
         fixedSize_ = program_->window().size();
     }
-    void cleanup() { program_.reset(); }
 
     void largerStatesAreRefused_data();
     void largerStatesAreRefused();
@@ -38,16 +32,7 @@ private:
     // A click on the label through the event queue, behind whatever the window has queued for
     // itself; returns once it has drawn.
     void drawBehindTheQueue() {
-        QtLabel& label = program_->label();
-        const QPointF inside(label.width() / 2.0, label.height() / 2.0);
-        const QPointF onScreen = label.mapToGlobal(inside);
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QCoreApplication::postEvent(
-                &label,
-                new QMouseEvent(type, inside, onScreen, Qt::LeftButton,
-                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                Qt::NoModifier));
-        }
+        program_->postClick();
         QTRY_VERIFY(DrawnNumber(program_->title()) != 0);
     }
 
@@ -61,7 +46,6 @@ private:
         QCOMPARE(window.size(), fixedSize_);
     }
 
-    std::unique_ptr<Program> program_;
     QSize fixedSize_;
 };
 

@@ -5,19 +5,15 @@
 #include <QScreen>
 
 #include <cmath>
-#include <memory>
 
 #include "tests/runtime/qt/program.h"
 
 namespace orvanel::widget_tests {
 
-class WindowTest : public QObject {
+class WindowTest : public ProgramTest {
     Q_OBJECT
 
 private slots:
-    void init() { program_ = std::make_unique<Program>(); }
-    void cleanup() { program_.reset(); }
-
     void isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar();
     void framePlacement_data();
     void framePlacement();
@@ -26,9 +22,6 @@ private slots:
     void clickDrawsANumberedPassage();
     void otherMouseActionsDoNotDraw_data();
     void otherMouseActionsDoNotDraw();
-
-private:
-    std::unique_ptr<Program> program_;
 };
 
 void WindowTest::isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar() {
