@@ -30,6 +30,8 @@ TEST(Win32FilesHolder, HoldsTheFileFor150Ms) {
     ::CloseHandle(holding);
 }
 
+// This test's executable again, running only the tests the filter names, in the folder the
+// variable names; the process, or null.
 HANDLE StartSelf(const wchar_t* filter, const wchar_t* variable, const std::wstring& folder) {
     std::wstring self(MAX_PATH * 4, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
