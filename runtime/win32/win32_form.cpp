@@ -56,12 +56,7 @@ Win32Form::Win32Form(const FormDesign& design)
     ApplySize();
 
     label_.Create(hwnd_);
-    // News for a screen reader: a static text of no size, whose text is the news and whose
-    // change goes out as a live region's (EVENT_OBJECT_LIVEREGIONCHANGED), as Windows' own
-    // controls tell a changed status text; below the label, so that it never takes a click.
-    news_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
-                            hwnd_, nullptr, Instance(), nullptr);
-    SetWindowPos(news_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    news_.Create(hwnd_);
     // The window takes no text, only keys: with a Chinese, Japanese or Korean input method on,
     // every key would come as VK_PROCESSKEY and none of the commands would work. Without an
     // input context the input method stays out of all its windows (ImmAssociateContextEx).
@@ -261,11 +256,7 @@ void Win32Form::Announce(std::u16string_view news) {
         openingNews_ = std::u16string(news);  // the opening passage, read as the window shows
         return;
     }
-    if (news_ == nullptr) {
-        return;
-    }
-    SetWindowTextW(news_, ToWide(news).c_str());  // raises EVENT_OBJECT_NAMECHANGE
-    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, news_, OBJID_CLIENT, CHILDID_SELF);
+    news_.Tell(ToWide(news));
 }
 
 void Win32Form::Beep() {
@@ -330,6 +321,9 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
             return 1;
         }
+        case WM_DESTROY:
+            news_.Release();  // while the news window is still there
+            break;
         case WM_NCDESTROY:
             hwnd_ = nullptr;
             break;

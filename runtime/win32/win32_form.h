@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "runtime/form_base.h"
+#include "runtime/win32/win32_accessibility.h"
 #include "runtime/win32/win32_label.h"
 #include "runtime/win32/win32_window.h"
 
@@ -55,6 +56,8 @@ public:
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
     void Announce(std::u16string_view news) override;
+    // What a screen reader is told, as the window tells it.
+    NewsRegion& ScreenReaderNews() { return news_; }
 
 protected:
     void LeaveEventLoop() override;
@@ -93,7 +96,7 @@ private:
     double heightTwips_ = 0;
     std::wstring accessKeys_;  // the menu bar's access letters, upper case
     Win32Label label_;
-    HWND news_ = nullptr;  // what a screen reader is told, as a live region
+    NewsRegion news_;
     bool shown_ = false;
     std::optional<std::u16string> openingNews_;  // held until the window shows
     static constexpr UINT kOpeningNewsMessage = WM_APP + 1;

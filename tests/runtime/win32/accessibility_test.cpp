@@ -5,6 +5,7 @@
 // title through the window's client object, which carries the same text.
 
 #include <oleacc.h>
+#include <uiautomationcore.h>
 
 #include <algorithm>
 #include <memory>
@@ -170,6 +171,107 @@ TEST_F(AccessibilityTest, EachPassageAndTheOpeningOneGoOutAsALiveRegionChangeOnc
     EXPECT_EQ(LiveNews(),
               (std::vector<std::u16string>{std::u16string(OpeningCaption), numbered(drawn),
                                            u"Blank.", numbered(spun)}));
+}
+
+// A notification as a stand-in for UiaRaiseNotificationEvent hears it, with the host provider
+// Wine's uiautomationcore gives; Wine has no UiaRaiseNotificationEvent of its own.
+struct Notification {
+    bool provider;
+    int kind;
+    int processing;
+    std::u16string text;
+    std::u16string activity;
+    friend bool operator==(const Notification&, const Notification&) = default;
+};
+
+// uiautomationcore.dll's own function, or nullptr; MinGW has no import library for it.
+template <typename Function>
+Function UiaFunction(const char* name) {
+    static const HMODULE module = LoadLibraryW(L"uiautomationcore.dll");
+    return module == nullptr
+               ? nullptr
+               : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+struct FakeUia {
+    static inline std::vector<Notification> heard;
+    static inline HRESULT answer = S_OK;
+    static inline BOOL listening = TRUE;
+
+    static std::u16string Text(BSTR text) {
+        return text == nullptr
+                   ? u"(none)"
+                   : std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+    }
+    static HRESULT WINAPI Raise(IRawElementProviderSimple* provider, int kind, int processing,
+                                BSTR text, BSTR activity) {
+        heard.push_back({provider != nullptr, kind, processing, Text(text), Text(activity)});
+        return answer;
+    }
+    static BOOL WINAPI Listening() { return listening; }
+    static runtime::win32::UiaFunctions Functions() {
+        runtime::win32::UiaFunctions functions;
+        functions.raiseNotification = Raise;
+        functions.hostProvider =
+            UiaFunction<runtime::win32::UiaFunctions::HostProvider>("UiaHostProviderFromHwnd");
+        functions.disconnect =
+            UiaFunction<runtime::win32::UiaFunctions::Disconnect>("UiaDisconnectProvider");
+        functions.clientsListening = Listening;
+        return functions;
+    }
+};
+
+// Exactly one of the two events per piece of news: a notification where UI Automation clients
+// listen and it goes out, else the live region's change. The news after each case, with no
+// notification to be had, is the barrier: its live region change comes after any of the case's.
+TEST_F(AccessibilityTest, EachNewsGoesOutByOneEventOnly) {
+    struct Case {
+        const char* name;
+        BOOL listening;
+        HRESULT answer;
+        bool notified;
+        bool live;
+    };
+    const Case cases[] = {
+        {"a notification that goes out", TRUE, S_OK, true, false},
+        {"a notification the system refuses", TRUE, E_NOTIMPL, true, true},
+        {"no UI Automation client", FALSE, S_OK, false, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        FakeUia::heard.clear();
+        FakeUia::answer = test.answer;
+        FakeUia::listening = test.listening;
+        program_->window().ScreenReaderNews().UseUia(FakeUia::Functions());
+        LiveNews().clear();
+        const HWINEVENTHOOK hook =
+            SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                            OnLiveRegionChanged, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        ASSERT_NE(hook, nullptr);
+        program_->Click();
+        Pump();
+        const Accessible told = AccessibleOf(program_->news(), OBJID_CLIENT);
+        ASSERT_TRUE(told);
+        const std::u16string drawn = NameOf(*told);
+        program_->window().ScreenReaderNews().UseUia({});
+        program_->window().Announce(u"Barrier.");
+        Pump();
+        UnhookWinEvent(hook);
+
+        ASSERT_NE(DrawnNumber(program_->title()), 0);
+        // NotificationKind_ActionCompleted, NotificationProcessing_ImportantMostRecent.
+        std::vector<Notification> notified;
+        if (test.notified) {
+            notified.push_back({true, 2, 1, drawn, u"Orvanel.News"});
+        }
+        EXPECT_EQ(FakeUia::heard, notified);
+        std::vector<std::u16string> live;
+        if (test.live) {
+            live.push_back(drawn);
+        }
+        live.push_back(u"Barrier.");
+        EXPECT_EQ(LiveNews(), live);
+    }
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ struct Program {
     Win32Form& window() { return host.Window(); }
     HWND hwnd() { return window().Handle(); }
     HWND label() { return window().Label1().Handle(); }
+    HWND news() { return window().ScreenReaderNews().Handle(); }
     std::u16string title() { return TextOf(hwnd()); }
     std::u16string caption() { return TextOf(label()); }
     const WindowState& state() { return form1.State(); }

@@ -1,0 +1,128 @@
+#include "runtime/win32/win32_accessibility.h"
+
+#include <string>
+
+namespace orvanel::runtime::win32 {
+
+namespace {
+
+// UI Automation's LiveSetting property; MinGW's headers do not have it yet.
+constexpr GUID kLiveSettingProperty = {
+    0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr int kLivePolite = 1;
+
+template <typename Function>
+Function Lookup(HMODULE module, const char* name) {
+    // GetProcAddress gives every function as FARPROC, to be cast back to its own type.
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+NewsRegion::~NewsRegion() {
+    Release();
+    if (comStarted_) {
+        CoUninitialize();
+    }
+    // uiautomationcore.dll stays loaded: UI Automation may still run threads of its own in it.
+}
+
+void NewsRegion::Create(HWND parent) {
+    hwnd_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
+                            parent, nullptr, Instance(), nullptr);
+    if (hwnd_ == nullptr) {
+        return;
+    }
+    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    // The UI thread's apartment, as the accessibility services want it; a thread already in
+    // another apartment keeps it and the calls below go on there.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    comStarted_ = SUCCEEDED(com);
+    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IAccPropServices, reinterpret_cast<void**>(&properties_)))) {
+        VARIANT polite{};
+        polite.vt = VT_I4;
+        polite.lVal = kLivePolite;
+        properties_->SetHwndProp(hwnd_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                 kLiveSettingProperty, polite);
+    } else {
+        properties_ = nullptr;
+    }
+
+    // Only from System32, never a DLL of that name beside the program.
+    uiaModule_ = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (uiaModule_ != nullptr) {
+        uia_.raiseNotification =
+            Lookup<UiaFunctions::RaiseNotification>(uiaModule_, "UiaRaiseNotificationEvent");
+        uia_.hostProvider =
+            Lookup<UiaFunctions::HostProvider>(uiaModule_, "UiaHostProviderFromHwnd");
+        uia_.disconnect = Lookup<UiaFunctions::Disconnect>(uiaModule_, "UiaDisconnectProvider");
+        uia_.clientsListening =
+            Lookup<UiaFunctions::ClientsListening>(uiaModule_, "UiaClientsAreListening");
+    }
+}
+
+void NewsRegion::Release() {
+    if (properties_ != nullptr) {
+        if (hwnd_ != nullptr) {
+            MSAAPROPID live = kLiveSettingProperty;
+            properties_->ClearHwndProps(hwnd_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                        &live, 1);
+        }
+        properties_->Release();
+        properties_ = nullptr;
+    }
+    if (provider_ != nullptr) {
+        if (uia_.disconnect != nullptr) {
+            uia_.disconnect(provider_);
+        }
+        provider_->Release();
+        provider_ = nullptr;
+    }
+    hwnd_ = nullptr;
+}
+
+void NewsRegion::UseUia(const UiaFunctions& functions) {
+    if (provider_ != nullptr) {
+        provider_->Release();
+        provider_ = nullptr;
+    }
+    uia_ = functions;
+}
+
+void NewsRegion::Tell(std::wstring_view news) {
+    if (hwnd_ == nullptr) {
+        return;
+    }
+    const std::wstring text(news);
+    SetWindowTextW(hwnd_, text.c_str());  // the object's name, which a reader reads
+    if (!Notify(text.c_str())) {
+        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    }
+}
+
+// The notification, where it can go out: false leaves the news to the live region's event.
+// With no UI Automation client listening, only Active Accessibility readers can be there.
+bool NewsRegion::Notify(const wchar_t* news) {
+    if (uia_.raiseNotification == nullptr || uia_.hostProvider == nullptr ||
+        (uia_.clientsListening != nullptr && !uia_.clientsListening())) {
+        return false;
+    }
+    if (provider_ == nullptr && FAILED(uia_.hostProvider(hwnd_, &provider_))) {
+        provider_ = nullptr;
+        return false;
+    }
+    BSTR text = SysAllocString(news);
+    BSTR activity = SysAllocString(kNewsActivity);
+    const HRESULT result =
+        text != nullptr && activity != nullptr
+            ? uia_.raiseNotification(provider_, kNotificationActionCompleted,
+                                     kNotificationImportantMostRecent, text, activity)
+            : E_OUTOFMEMORY;
+    SysFreeString(text);
+    SysFreeString(activity);
+    return SUCCEEDED(result);
+}
+
+}  // namespace orvanel::runtime::win32
