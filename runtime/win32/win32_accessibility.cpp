@@ -34,7 +34,12 @@ void NewsRegion::Create(HWND parent) {
         return;
     }
     SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
+// The services a screen reader's news needs, once one runs: COM, the live region's mark and
+// UI Automation take memory and time at start-up that nobody else would use.
+void NewsRegion::Prepare() {
+    prepared_ = true;
     // The UI thread's apartment, as the accessibility services want it; a thread already in
     // another apartment keeps it and the calls below go on there.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -50,16 +55,19 @@ void NewsRegion::Create(HWND parent) {
         properties_ = nullptr;
     }
 
+    if (uiaGiven_) {
+        return;
+    }
     // Only from System32, never a DLL of that name beside the program.
-    uiaModule_ = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (uiaModule_ != nullptr) {
+    const HMODULE uia =
+        LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (uia != nullptr) {
         uia_.raiseNotification =
-            Lookup<UiaFunctions::RaiseNotification>(uiaModule_, "UiaRaiseNotificationEvent");
-        uia_.hostProvider =
-            Lookup<UiaFunctions::HostProvider>(uiaModule_, "UiaHostProviderFromHwnd");
-        uia_.disconnect = Lookup<UiaFunctions::Disconnect>(uiaModule_, "UiaDisconnectProvider");
+            Lookup<UiaFunctions::RaiseNotification>(uia, "UiaRaiseNotificationEvent");
+        uia_.hostProvider = Lookup<UiaFunctions::HostProvider>(uia, "UiaHostProviderFromHwnd");
+        uia_.disconnect = Lookup<UiaFunctions::Disconnect>(uia, "UiaDisconnectProvider");
         uia_.clientsListening =
-            Lookup<UiaFunctions::ClientsListening>(uiaModule_, "UiaClientsAreListening");
+            Lookup<UiaFunctions::ClientsListening>(uia, "UiaClientsAreListening");
     }
 }
 
@@ -84,6 +92,7 @@ void NewsRegion::Release() {
 }
 
 void NewsRegion::UseUia(const UiaFunctions& functions) {
+    uiaGiven_ = true;
     if (provider_ != nullptr) {
         provider_->Release();
         provider_ = nullptr;
@@ -94,6 +103,11 @@ void NewsRegion::UseUia(const UiaFunctions& functions) {
 void NewsRegion::Tell(std::wstring_view news) {
     if (hwnd_ == nullptr) {
         return;
+    }
+    BOOL screenReader = FALSE;
+    if (!prepared_ && SystemParametersInfoW(SPI_GETSCREENREADER, 0, &screenReader, 0) &&
+        screenReader) {
+        Prepare();
     }
     const std::wstring text(news);
     SetWindowTextW(hwnd_, text.c_str());  // the object's name, which a reader reads

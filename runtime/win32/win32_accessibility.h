@@ -13,7 +13,9 @@
 //    (EVENT_OBJECT_LIVEREGIONCHANGED), as Windows' own controls tell a changed status text.
 //    Active Accessibility readers hear it from the WinEvent, UI Automation ones through the
 //    system's proxy.
-// Each call that fails, as on a system without these services, leaves the rest working.
+// All of that is set up with the first news a running screen reader can hear (the system's
+// screen-reader flag), so that it costs nothing without one. Each call that fails, as on a
+// system without these services, leaves the rest working.
 
 #include <oleacc.h>
 #include <uiautomationcore.h>
@@ -62,16 +64,19 @@ public:
     HWND Handle() const { return hwnd_; }
     // Said once by a screen reader that runs.
     void Tell(std::wstring_view news);
-    // Other functions in place of uiautomationcore.dll's, as a test gives them.
+    // Other functions in place of uiautomationcore.dll's, as a test gives them; they are used
+    // with or without a screen reader.
     void UseUia(const UiaFunctions& functions);
 
 private:
+    void Prepare();
     bool Notify(const wchar_t* news);
 
     HWND hwnd_ = nullptr;
     bool comStarted_ = false;
     IAccPropServices* properties_ = nullptr;
-    HMODULE uiaModule_ = nullptr;
+    bool prepared_ = false;
+    bool uiaGiven_ = false;
     UiaFunctions uia_;
     IRawElementProviderSimple* provider_ = nullptr;
 };

@@ -679,6 +679,7 @@ class MenuKeysTest(unittest.TestCase):
 
     program = Orvanel  # the Windows build's test runs this with its own
     drop_down_keys = ("s", "n", "space", "z")  # each a command behind the drop-down
+    closing_key = "Escape"  # closes the drop-down, after the keys before it were handled
 
     def keys(self, app, *keys):
         app.desktop.run("xdotool", "key", *keys)  # to whatever has the focus, a menu too
@@ -693,12 +694,10 @@ class MenuKeysTest(unittest.TestCase):
         with self.subTest(menu="Display drop-down"), self.program() as app:
             app.choose("Display")
             popup = wait_for(app._popup, "the Display drop-down")
-            self.keys(app, *self.drop_down_keys, "Escape")
+            self.keys(app, *self.drop_down_keys, self.closing_key)
             # Closed by the last key: the ones before it were handled by then.
             wait_for(lambda: popup not in app.windows(), "the drop-down to close")
-            self.assertEqual((app.title(), app.saved()), (OPENING_TITLE, None))
-            app.draw()  # the window takes commands again
-            self.assertIsNone(app.saved())
+            self.assert_nothing_ran(app)
         with self.subTest(menu="Alt alone"), self.program() as app:
             app.press("alt")
             self.keys(app, "n", "b", "c", "Escape")  # no access keys: after Alt, S would be Save

@@ -210,9 +210,12 @@ class KeyboardTest(unittest.TestCase):
 class MenuKeysTest(e2e.MenuKeysTest):
 
     program = WineOrvanel
-    # Wine's menu loop takes Space in a drop-down as Enter: the drop-down closes, and the
-    # window then draws. Left out here until the Windows build keeps that key too.
+    # Wine's menu loop takes Space in a drop-down as Enter (Windows' own menus ignore it): with
+    # no item highlighted, as after the click that opened it, the drop-down closes and nothing
+    # runs. So Space is the key that closes it here, and a Space the window drew on after the
+    # menu was gone would show in the save after it.
     drop_down_keys = ("s", "n", "z")
+    closing_key = "space"
 
 
 class SaveAppendsTest(e2e.SaveAppendsTest):

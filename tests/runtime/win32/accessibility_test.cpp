@@ -274,5 +274,28 @@ TEST_F(AccessibilityTest, EachNewsGoesOutByOneEventOnly) {
     }
 }
 
+// With a screen reader running the news sets up its services: COM, the live region's mark and
+// uiautomationcore. Wine refuses the mark and has no notification; the news still goes out.
+TEST_F(AccessibilityTest, NewsGoesOutWithAScreenReaderRunning) {
+    program_.reset();
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETSCREENREADER, TRUE, nullptr, 0));
+    BOOL reader = FALSE;
+    SystemParametersInfoW(SPI_GETSCREENREADER, 0, &reader, 0);
+    program_ = std::make_unique<Program>();
+    LiveNews().clear();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                        OnLiveRegionChanged, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    program_->Click();
+    Pump();
+    UnhookWinEvent(hook);
+    program_.reset();  // the services let go as the window goes
+    SystemParametersInfoW(SPI_SETSCREENREADER, FALSE, nullptr, 0);
+
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(LiveNews().size(), 1u);
+    EXPECT_NE(LiveNews()[0].find(u" Number "), std::u16string::npos) << "a passage, numbered";
+}
+
 }  // namespace
 }  // namespace orvanel::win32_tests
