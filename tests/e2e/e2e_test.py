@@ -690,6 +690,13 @@ class MenuKeysTest(unittest.TestCase):
         self.assertEqual(app.saved(), block(PASSAGES[123]))
         self.assertEqual(app.title(), OPENING_TITLE)
 
+    def assert_drop_down_ran_nothing(self, app):
+        """After the closing key: Escape may leave the menu bar active, so the window's commands
+        come back only with a click."""
+        self.assertEqual((app.title(), app.saved()), (OPENING_TITLE, None))
+        app.draw()  # the window takes commands again
+        self.assertIsNone(app.saved())
+
     def test_no_key_runs_a_command_behind_an_open_menu(self):
         with self.subTest(menu="Display drop-down"), self.program() as app:
             app.choose("Display")
@@ -697,7 +704,7 @@ class MenuKeysTest(unittest.TestCase):
             self.keys(app, *self.drop_down_keys, self.closing_key)
             # Closed by the last key: the ones before it were handled by then.
             wait_for(lambda: popup not in app.windows(), "the drop-down to close")
-            self.assert_nothing_ran(app)
+            self.assert_drop_down_ran_nothing(app)
         with self.subTest(menu="Alt alone"), self.program() as app:
             app.press("alt")
             self.keys(app, "n", "b", "c", "Escape")  # no access keys: after Alt, S would be Save

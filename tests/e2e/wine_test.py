@@ -217,6 +217,9 @@ class MenuKeysTest(e2e.MenuKeysTest):
     drop_down_keys = ("s", "n", "z")
     closing_key = "space"
 
+    def assert_drop_down_ran_nothing(self, app):
+        self.assert_nothing_ran(app)  # Space leaves no menu active
+
 
 class SaveAppendsTest(e2e.SaveAppendsTest):
 
