@@ -17,12 +17,48 @@ Function Lookup(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// COM and its strings, from ole32 and oleaut32 looked up as they are first wanted: imported
+// by the program, they would be loaded at every start, a screen reader or not. They stay
+// loaded, as COM wants its DLLs to.
+struct Ole {
+    decltype(&CoInitializeEx) initialize = nullptr;
+    decltype(&CoUninitialize) uninitialize = nullptr;
+    decltype(&CoCreateInstance) createInstance = nullptr;
+    decltype(&SysAllocString) allocString = nullptr;
+    decltype(&SysFreeString) freeString = nullptr;
+
+    bool HasCom() const {
+        return initialize != nullptr && uninitialize != nullptr && createInstance != nullptr;
+    }
+    bool HasStrings() const { return allocString != nullptr && freeString != nullptr; }
+};
+
+const Ole& OleFunctions() {
+    static const Ole ole = [] {
+        Ole found;
+        if (const HMODULE ole32 =
+                LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            found.initialize = Lookup<decltype(found.initialize)>(ole32, "CoInitializeEx");
+            found.uninitialize = Lookup<decltype(found.uninitialize)>(ole32, "CoUninitialize");
+            found.createInstance =
+                Lookup<decltype(found.createInstance)>(ole32, "CoCreateInstance");
+        }
+        if (const HMODULE oleaut32 =
+                LoadLibraryExW(L"oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            found.allocString = Lookup<decltype(found.allocString)>(oleaut32, "SysAllocString");
+            found.freeString = Lookup<decltype(found.freeString)>(oleaut32, "SysFreeString");
+        }
+        return found;
+    }();
+    return ole;
+}
+
 }  // namespace
 
 NewsRegion::~NewsRegion() {
     Release();
     if (comStarted_) {
-        CoUninitialize();
+        OleFunctions().uninitialize();
     }
     // uiautomationcore.dll stays loaded: UI Automation may still run threads of its own in it.
 }
@@ -42,10 +78,11 @@ void NewsRegion::Prepare() {
     prepared_ = true;
     // The UI thread's apartment, as the accessibility services want it; a thread already in
     // another apartment keeps it and the calls below go on there.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    comStarted_ = SUCCEEDED(com);
-    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IAccPropServices, reinterpret_cast<void**>(&properties_)))) {
+    const Ole& ole = OleFunctions();
+    comStarted_ = ole.HasCom() && SUCCEEDED(ole.initialize(nullptr, COINIT_APARTMENTTHREADED));
+    if (ole.HasCom() && SUCCEEDED(ole.createInstance(CLSID_AccPropServices, nullptr,
+                                                     CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                                     reinterpret_cast<void**>(&properties_)))) {
         VARIANT polite{};
         polite.vt = VT_I4;
         polite.lVal = kLivePolite;
@@ -127,15 +164,19 @@ bool NewsRegion::Notify(const wchar_t* news) {
         provider_ = nullptr;
         return false;
     }
-    BSTR text = SysAllocString(news);
-    BSTR activity = SysAllocString(kNewsActivity);
+    const Ole& ole = OleFunctions();
+    if (!ole.HasStrings()) {
+        return false;
+    }
+    BSTR text = ole.allocString(news);
+    BSTR activity = ole.allocString(kNewsActivity);
     const HRESULT result =
         text != nullptr && activity != nullptr
             ? uia_.raiseNotification(provider_, kNotificationActionCompleted,
                                      kNotificationImportantMostRecent, text, activity)
             : E_OUTOFMEMORY;
-    SysFreeString(text);
-    SysFreeString(activity);
+    ole.freeString(text);
+    ole.freeString(activity);
     return SUCCEEDED(result);
 }
 
