@@ -21,7 +21,7 @@ from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[1]
 sys.path[:0] = [str(SOURCE / "tests" / "e2e"), str(SOURCE / "tests" / "accessibility")]
-import e2e_test as e2e  # noqa: E402  a private display for Orca
+import harness  # noqa: E402  a private display for Orca
 import atspi_test  # noqa: E402  the accessibility bus
 import orca_test  # noqa: E402  speech-dispatcher and Orca
 
@@ -45,7 +45,7 @@ def main():
     parser.add_argument("--build", type=Path, default=SOURCE / "build")
     parser.add_argument("--runs", type=int, default=10)
     args = parser.parse_args()
-    e2e.DESKTOP = desktop = e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    desktop = harness.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"])
     try:
         desktop.env["GSETTINGS_BACKEND"] = "memory"
         atspi_test.accessibility_bus(desktop.env["XDG_RUNTIME_DIR"])

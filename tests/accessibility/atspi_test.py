@@ -16,7 +16,6 @@ bus, on which the accessibility bus starts on demand.
 
 import os
 import sys
-import unittest
 from pathlib import Path
 
 import gi
@@ -26,7 +25,7 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import e2e_test as e2e  # noqa: E402  the private desktop, the program and the passage table
+import harness as e2e  # noqa: E402  the private desktop, the program and the passage table
 
 OPENING_NUMBER = 123  # the passage the window opens with
 
@@ -97,10 +96,10 @@ def screen_reader_session(runtime_dir):
         raise RuntimeError("the accessibility bus did not follow the screen reader's flag")
 
 
-class ScreenReaderTest(unittest.TestCase):
+class ScreenReaderTest(e2e.ProgramTest):
 
     def setUp(self):
-        self.program = e2e.Orvanel().__enter__()
+        self.program = self.launch().__enter__()
         self.addCleanup(self.program.__exit__)
         self.app = e2e.wait_for(lambda: accessible_app(self.program.process.pid),
                                 "the program on the accessibility bus")
@@ -175,17 +174,12 @@ class ScreenReaderTest(unittest.TestCase):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    e2e.BINARY = str(Path(sys.argv[1]).resolve())
+    (binary,), options = e2e.command_line(__doc__)
     # The program on the bus dbus-run-session made, where the accessibility bus is found.
-    e2e.DESKTOP = e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"])
-    try:
-        screen_reader_session(e2e.DESKTOP.env["XDG_RUNTIME_DIR"])
-        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
-    finally:
-        e2e.DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
+    with e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"]) as desktop:
+        screen_reader_session(desktop.env["XDG_RUNTIME_DIR"])
+        status = e2e.run_tests(options, str(Path(binary).resolve()), desktop)
+    sys.exit(status)
 
 
 if __name__ == "__main__":

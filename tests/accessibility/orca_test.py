@@ -17,11 +17,10 @@ import os
 import re
 import subprocess
 import sys
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import e2e_test as e2e  # noqa: E402  the private desktop, the program and the passage table
+import harness as e2e  # noqa: E402  the private desktop, the program and the passage table
 import atspi_test  # noqa: E402  the private accessibility bus
 
 OPENING_NUMBER = 123  # the passage the window opens with
@@ -118,15 +117,16 @@ class Orca:
             env=self.desktop.env, check=True, capture_output=True, timeout=20)
 
 
-class OrcaTest(unittest.TestCase):
+class OrcaTest(e2e.ProgramTest):
+
+    speech = None  # the run's speech-dispatcher, given to each test as the desktop is
 
     def setUp(self):
-        self.speech = SPEECH
-        self.orca = Orca(e2e.DESKTOP, self.speech)
+        self.orca = Orca(self.desktop, self.speech)
         self.addCleanup(lambda: self.orca.process and e2e.stop(self.orca.process))
 
     def program(self):
-        app = e2e.Orvanel().__enter__()
+        app = self.launch().__enter__()
         self.addCleanup(app.__exit__)
         return app
 
@@ -171,10 +171,10 @@ class OrcaTest(unittest.TestCase):
 
         # SPIN: the last passage once at its end, and none while it runs; the save after it is
         # the barrier that shows nothing more was coming.
-        rung = e2e.DESKTOP.bells()
+        rung = self.desktop.bells()
         mark = self.mark()
         app.press("z")
-        e2e.wait_for(lambda: e2e.DESKTOP.bells() == rung + 1, "the end of SPIN", timeout=60)
+        e2e.wait_for(lambda: self.desktop.bells() == rung + 1, "the end of SPIN", timeout=60)
         last = e2e.wait_for(app.number, "the title's number")
         self.speech.wait(lambda u: u == news(last), "SPIN's last passage", mark)
         end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after SPIN")
@@ -201,8 +201,8 @@ class OrcaTest(unittest.TestCase):
         self.assertRegex(said, r"alert Orvanel\. Cannot write file .*Zaruvurid2\.txt: "
                                r"Is a directory\. OK push button\.$")
         box = e2e.wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
-        e2e.DESKTOP.activate(box)
-        e2e.DESKTOP.run("xdotool", "key", "Return")
+        self.desktop.activate(box)
+        self.desktop.run("xdotool", "key", "Return")
         e2e.wait_for(lambda: box not in app.windows(), "the message box to close")
         self.assertNotIn(SAVED, self.speech.said())
 
@@ -210,35 +210,26 @@ class OrcaTest(unittest.TestCase):
         self.orca.start()
         self.program_read()
         # To the window at the front: bringing it there again would take the menu bar's Alt.
-        e2e.DESKTOP.run("xdotool", "key", "alt")
+        self.desktop.run("xdotool", "key", "alt")
         heard = {}
         for item in e2e.MENU_BAR[1:]:
             mark = self.mark()
-            e2e.DESKTOP.run("xdotool", "key", "Right")
+            self.desktop.run("xdotool", "key", "Right")
             place = self.speech.wait(lambda u: u.startswith(item), f"the item {item}", mark)
             heard[item] = self.speech.said()[place - 1]
-        e2e.DESKTOP.run("xdotool", "key", "Escape")
+        self.desktop.run("xdotool", "key", "Escape")
         self.assertEqual(list(heard.values()), [f"{item}." for item in e2e.MENU_BAR[1:]])
 
 
-SPEECH = None
-
-
 def main():
-    global SPEECH
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    e2e.BINARY = str(Path(sys.argv[1]).resolve())
-    e2e.DESKTOP = e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"])
-    try:
+    (binary,), options = e2e.command_line(__doc__)
+    with e2e.Desktop(session_bus=os.environ["DBUS_SESSION_BUS_ADDRESS"]) as desktop:
         # Orca's own settings, in the private HOME, and none from a desktop's settings store.
-        e2e.DESKTOP.env["GSETTINGS_BACKEND"] = "memory"
-        atspi_test.accessibility_bus(e2e.DESKTOP.env["XDG_RUNTIME_DIR"])
-        SPEECH = Speech(e2e.DESKTOP)
-        result = unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=2, exit=False).result
-    finally:
-        e2e.DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
+        desktop.env["GSETTINGS_BACKEND"] = "memory"
+        atspi_test.accessibility_bus(desktop.env["XDG_RUNTIME_DIR"])
+        status = e2e.run_tests(options, str(Path(binary).resolve()), desktop,
+                               speech=Speech(desktop))
+    sys.exit(status)
 
 
 if __name__ == "__main__":

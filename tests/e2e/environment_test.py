@@ -4,7 +4,7 @@
 No display at all, --help and --version, the toolkit's own options on the command line,
 standard streams closed or a pipe nobody reads (as launchers, cron and scripts leave them), a
 screen smaller than the window, keyboard layouts other than the US one, and a machine whose only
-fonts are fonts-liberation's. It drives the program with the harness of e2e_test.py, on a
+fonts are fonts-liberation's. It drives the program with the end-to-end tests' harness, on a
 private Xvfb with openbox, and a second one at 640 x 480 for the small screen.
 
 Usage: environment_test.py PATH/TO/orvanel [unittest options]
@@ -21,50 +21,47 @@ import socket
 import subprocess
 import sys
 import tempfile
-import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import e2e_test as e2e  # noqa: E402
-from e2e_test import Orvanel, block, caption_of, on_desktop, shot, wait_for  # noqa: E402
+from harness import (BLACK, MENU_BAR, OPENING_TITLE, PASSAGES, SOURCE_DIR, TOOLS,
+                     Desktop, Orvanel, ProgramTest, block, caption_of, command_line, die_with_test,
+                     own_world, run_tests, shot, wait_for)
 
-TOOLS = ("setxkbmap",)
 LIBERATION_FONTS = Path("/usr/share/fonts/truetype/liberation")
 VERSION = re.search(r"project\(orvanel VERSION (\S+)",
-                    (e2e.SOURCE_DIR / "CMakeLists.txt").read_text())[1]
+                    (SOURCE_DIR / "CMakeLists.txt").read_text())[1]
 
 
 # --- Helpers ---------------------------------------------------------------------------------
 
 @contextlib.contextmanager
-def environment(**variables):
-    """Starts the programs of the harness with these environment variables set."""
-    before = dict(e2e.DESKTOP.env)
-    e2e.DESKTOP.env.update(variables)
+def environment(desktop, **variables):
+    """Starts the programs on the desktop with these environment variables set."""
+    before = dict(desktop.env)
+    desktop.env.update(variables)
     try:
         yield
     finally:
-        e2e.DESKTOP.env = before
+        desktop.env = before
 
 
 @contextlib.contextmanager
-def keyboard_layout(layout):
+def keyboard_layout(desktop, layout):
     """The X session's keyboard layout, set back to the US one afterwards. openbox stays
     connected all the while, so the server keeps the layout between clients."""
-    e2e.DESKTOP.run("setxkbmap", layout)
-    query = e2e.DESKTOP.run("setxkbmap", "-query")
+    desktop.run("setxkbmap", layout)
+    query = desktop.run("setxkbmap", "-query")
     assert re.search(rf"^layout:\s+{layout}$", query, re.M), f"setxkbmap {layout} failed: {query}"
     try:
         yield
     finally:
-        e2e.DESKTOP.run("setxkbmap", "us")
+        desktop.run("setxkbmap", "us")
 
 
 def frame(app):
     """The window's frame on the screen, as (left, top, width, height)."""
-    left, right, top, bottom = map(int, re.findall(
-        r"\d+", e2e.DESKTOP.run("xprop", "-id", str(app.window), "_NET_FRAME_EXTENTS")))
-    x, y, width, height = e2e.DESKTOP.geometry(app.window)
+    left, right, top, bottom = app.desktop.frame_extents(app.window)
+    x, y, width, height = app.desktop.geometry(app.window)
     return x - left, y - top, width + left + right, height + top + bottom
 
 
@@ -93,13 +90,13 @@ class Launched(Orvanel):
     """The program started in env with its standard streams as a launcher may leave them: the
     descriptors in closed closed, and standard error on the descriptor stderr."""
 
-    def __init__(self, env, closed, stderr):
-        super().__init__()
+    def __init__(self, path, desktop, env, closed, stderr):
+        super().__init__(path, desktop)
         self.env, self.closed, self.stderr = env, closed, stderr
 
     def start(self):
         def child():
-            e2e.die_with_test()
+            die_with_test()
             for fd in self.closed:
                 os.close(fd)
         return subprocess.Popen([self.program], env=self.env, cwd=self.dir, stderr=self.stderr,
@@ -122,13 +119,7 @@ class Launched(Orvanel):
 
 # --- Scenarios -------------------------------------------------------------------------------
 
-def setUpModule():
-    """Reads the menu bar's layout once on the plain screen, before any scenario changes it."""
-    with Orvanel():
-        pass
-
-
-class NoDisplayTest(unittest.TestCase):
+class NoDisplayTest(ProgramTest):
 
     def test_no_display_ends_with_one_line_and_status_1(self):
         display = unused_display()
@@ -141,10 +132,10 @@ class NoDisplayTest(unittest.TestCase):
                     tempfile.TemporaryDirectory() as home:
                 # No display of any kind, and an XDG_RUNTIME_DIR, which Qt would warn about
                 # before it fails: the one line must be the program's own.
-                env = dict(e2e.own_world(), HOME=home, XDG_RUNTIME_DIR=home)
+                env = dict(own_world(), HOME=home, XDG_RUNTIME_DIR=home)
                 if value:
                     env["DISPLAY"] = value
-                done = subprocess.run([e2e.BINARY], env=env, cwd=folder, capture_output=True,
+                done = subprocess.run([self.binary], env=env, cwd=folder, capture_output=True,
                                       timeout=20, preexec_fn=allow_core_files)
                 self.assertEqual(done.stderr.decode(errors="replace"), line)
                 self.assertEqual(done.stdout, b"")
@@ -152,20 +143,20 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertEqual(os.listdir(folder), [], "the program left a file behind")
 
 
-class CommandLineTest(unittest.TestCase):
+class CommandLineTest(ProgramTest):
 
     def test_help_and_version_answer_without_a_display(self):
         def run(args, stdout, display=None):
             with tempfile.TemporaryDirectory() as folder:
-                env = dict(e2e.own_world(), HOME=folder)  # no runtime folder either
+                env = dict(own_world(), HOME=folder)  # no runtime folder either
                 if display:
                     env["DISPLAY"] = display
-                done = subprocess.run([e2e.BINARY, *args], env=env, cwd=folder, stdout=stdout,
+                done = subprocess.run([self.binary, *args], env=env, cwd=folder, stdout=stdout,
                                       stderr=subprocess.PIPE, timeout=20)
                 self.assertEqual(os.listdir(folder), [], "the program left a file behind")
                 return done
 
-        display = e2e.DESKTOP.env["DISPLAY"]
+        display = self.desktop.env["DISPLAY"]
         cases = {  # the command line, the display, and the first line it prints
             "--help": (["--help"], None, "Usage: orvanel [--help | --version]"),
             "--version": (["--version"], None, f"orvanel {VERSION}"),
@@ -187,26 +178,26 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(done.returncode, 1)
 
     def test_toolkit_options_and_other_arguments_change_nothing(self):
-        with Orvanel("-qwindowtitle", "HACKED", "-reverse", "-style", "fusion", "--frobnicate",
+        with self.launch("-qwindowtitle", "HACKED", "-reverse", "-style", "fusion", "--frobnicate",
                      "extra") as app:  # found by its own title
-            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+            self.assertEqual(app.title(), OPENING_TITLE)
             app.wait_label(lambda back, text, count: text, "the opening passage")
             words = menu_words(app)
-            self.assertEqual(len(words), len(e2e.MENU_BAR))
+            self.assertEqual(len(words), len(MENU_BAR))
             self.assertLess(words[0][0], 20, "the menu bar is not left to right from Exit")
             app.choose("Exit")  # the leftmost word
             self.assertEqual(app.wait_exit(), 0)
 
     def test_toolkit_environment_still_works(self):
-        with environment(QT_SCALE_FACTOR="2"), Orvanel() as app:
-            self.assertEqual(e2e.DESKTOP.geometry(app.window)[2:], (2 * 667, 2 * 412))
+        with environment(self.desktop, QT_SCALE_FACTOR="2"), self.launch() as app:
+            self.assertEqual(self.desktop.geometry(app.window)[2:], (2 * 667, 2 * 412))
             # Larger than the 1024 x 768 screen: its top-left corner stays on it.
             wait_for(lambda: frame(app)[:2] == (0, 0), "the frame at the screen's corner")
             app.press("space")
             wait_for(app.number, "a draw")
 
 
-class StandardStreamsTest(unittest.TestCase):
+class StandardStreamsTest(ProgramTest):
 
     def test_any_standard_streams_at_start(self):
         """Launchers leave the streams closed or as a pipe whose reader has gone, while Qt warns
@@ -222,10 +213,10 @@ class StandardStreamsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             host = socket.gethostname()  # of a session manager gone, its sockets with it
             no_session = f"local/{host}:@{folder}/ice,unix/{host}:{folder}/ice"
-            without_runtime = {name: value for name, value in e2e.DESKTOP.env.items()
+            without_runtime = {name: value for name, value in self.desktop.env.items()
                                if name != "XDG_RUNTIME_DIR"}
             conditions = {  # the environment, and the words of Qt's warning
-                "stale SESSION_MANAGER": (dict(e2e.DESKTOP.env, SESSION_MANAGER=no_session),
+                "stale SESSION_MANAGER": (dict(self.desktop.env, SESSION_MANAGER=no_session),
                                           b"Session management error"),
                 # TMPDIR: Qt makes its fallback runtime folder in the test's own folder.
                 "no XDG_RUNTIME_DIR": (dict(without_runtime, TMPDIR=folder),
@@ -240,7 +231,7 @@ class StandardStreamsTest(unittest.TestCase):
                         reader, stderr = os.pipe()
                         os.close(reader)
                         cleanup.callback(os.close, stderr)
-                    with Launched(env, closed, stderr) as app:
+                    with Launched(self.binary, self.desktop, env, closed, stderr) as app:
                         number = app.draw()
                         self.assertEqual(app.saved_after(lambda: app.press("s")),
                                          block(caption_of(number)))
@@ -251,7 +242,7 @@ class StandardStreamsTest(unittest.TestCase):
                         self.assertIn(warning, log.read())
 
 
-class ScreenTest(unittest.TestCase):
+class ScreenTest(ProgramTest):
 
     def assert_centred(self, app, screen_width, screen_height):
         left, top, width, height = wait_for(
@@ -260,13 +251,13 @@ class ScreenTest(unittest.TestCase):
         self.assertLessEqual(abs(2 * top + height - screen_height), 2, (left, top, width, height))
 
     def test_frame_is_centred_on_the_screen(self):
-        with Orvanel() as app:
+        with self.launch() as app:
             self.assert_centred(app, 1024, 768)
             app.wait_label(lambda back, text, count: text, "the opening passage")
-            shot(e2e.DESKTOP.screenshot(), "centred")
+            shot(self.desktop.screenshot(), "centred")
 
     def test_frame_stays_on_a_small_screen(self):
-        with on_desktop(e2e.Desktop(screen="640x480")) as small, Orvanel() as app:
+        with Desktop(screen="640x480") as small, self.launch(desktop=small) as app:
             # Too wide: at the left edge. High enough to fit: centred down the screen.
             left, top, width, height = wait_for(
                 lambda: (f := frame(app)) and f[0] == 0 and f, "the frame at the left edge")
@@ -280,7 +271,7 @@ class ScreenTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
 
 
-class KeyboardLayoutTest(unittest.TestCase):
+class KeyboardLayoutTest(ProgramTest):
 
     # What the Russian layout gives at the places of the US command letters.
     RU_DRAW_KEYS = ("Cyrillic_i", "Cyrillic_te", "Cyrillic_em", "shift+Cyrillic_I")  # B N V
@@ -288,23 +279,23 @@ class KeyboardLayoutTest(unittest.TestCase):
     RU_IDLE_KEYS = ("Cyrillic_zhe", "Cyrillic_be", "Cyrillic_che", "period")  # ; , X /
 
     def test_russian_layout_keys_act_by_their_place(self):
-        with keyboard_layout("ru"):
+        with keyboard_layout(self.desktop, "ru"):
             for key in self.RU_DRAW_KEYS:
-                with self.subTest(key=key), Orvanel() as app:
+                with self.subTest(key=key), self.launch() as app:
                     app.press(key)
                     wait_for(app.number, f"a draw from {key}")
 
-            with Orvanel() as app:
+            with self.launch() as app:
                 def idle_keys_then_save():
                     for key in self.RU_IDLE_KEYS:
                         app.press(key)
                     app.press(self.RU_SAVE)
-                self.assertEqual(app.saved_after(idle_keys_then_save), block(e2e.PASSAGES[123]))
-                self.assertEqual(app.title(), e2e.OPENING_TITLE)
+                self.assertEqual(app.saved_after(idle_keys_then_save), block(PASSAGES[123]))
+                self.assertEqual(app.title(), OPENING_TITLE)
 
                 app.choose("Display", "Color")
                 app.press(self.RU_SHUFFLE)
-                app.wait_label(lambda back, *_: back != e2e.BLACK, "shuffled colours")
+                app.wait_label(lambda back, *_: back != BLACK, "shuffled colours")
 
                 saved = app.saved_after(lambda: (app.press(self.RU_SPIN), app.press(self.RU_SAVE)),
                                         timeout=60)
@@ -312,17 +303,17 @@ class KeyboardLayoutTest(unittest.TestCase):
                 self.assertEqual(saved, block(caption_of(app.number())))
 
     def test_german_layout_keys_follow_their_caps(self):
-        with keyboard_layout("de"), Orvanel() as app:
+        with keyboard_layout(self.desktop, "de"), self.launch() as app:
             # The cap Y sits where the US Z is, and does nothing; the cap Z spins.
             self.assertEqual(app.saved_after(lambda: (app.press("y"), app.press("s"))),
-                             block(e2e.PASSAGES[123]))
-            self.assertEqual(app.title(), e2e.OPENING_TITLE)
+                             block(PASSAGES[123]))
+            self.assertEqual(app.title(), OPENING_TITLE)
             saved = app.saved_after(lambda: (app.press("z"), app.press("s")), timeout=60)
             self.assertIsNotNone(app.number(), "the Z key did not spin")
             self.assertEqual(saved, block(caption_of(app.number())))
 
 
-class FontTest(unittest.TestCase):
+class FontTest(ProgramTest):
 
     def test_menu_bar_is_proportional_with_only_liberation_fonts(self):
         if not LIBERATION_FONTS.is_dir():
@@ -338,9 +329,10 @@ class FontTest(unittest.TestCase):
 """)
         layout, Orvanel.menu_layout = Orvanel.menu_layout, None  # read again in this font
         try:
-            with environment(FONTCONFIG_FILE=str(folder / "fonts.conf")), Orvanel() as app:
+            with environment(self.desktop, FONTCONFIG_FILE=str(folder / "fonts.conf")), \
+                    self.launch() as app:
                 shot(app.window_image(), "menu-liberation-only")
-                words = dict(zip(e2e.MENU_BAR, menu_words(app)))
+                words = dict(zip(MENU_BAR, menu_words(app)))
                 width = {word: end - start + 1 for word, (start, end) in words.items()}
                 # In a monospace face the two four-letter words are alike.
                 self.assertGreater(width["SPIN"], width["Exit"] * 1.15, width)
@@ -349,8 +341,16 @@ class FontTest(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def main():
+    (binary,), options = command_line(__doc__, tools=TOOLS + ("setxkbmap",))
+    binary = str(Path(binary).resolve())
+    with Desktop() as desktop:
+        # The menu bar's layout, read once on the plain screen before any scenario changes it.
+        with Orvanel(binary, desktop):
+            pass
+        status = run_tests(options, binary, desktop)
+    sys.exit(status)
+
+
 if __name__ == "__main__":
-    missing = [tool for tool in TOOLS if not shutil.which(tool)]
-    if missing:
-        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
-    e2e.main()  # runs the scenarios of this file, on the harness's X session
+    main()

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end test of orvanel.exe under Wine, driven the way a person drives it.
 
-The same private Xvfb, openbox and xdotool as the Linux end-to-end test (whose harness this
-imports), with the program run by 64-bit Wine in a private copy of the build tree's prefix and
-one wineserver kept up through the run. The checks are the Linux ones where they apply, and
+The same private Xvfb, openbox and xdotool as the Linux end-to-end test (whose harness and
+shared scenarios this imports), with the program run by 64-bit Wine in a private copy of the
+build tree's prefix and one wineserver kept up through the run. The checks are the Linux ones where they apply, and
 those that belong to Windows: the Alt keys and the menu, and a run with the prefix's screen set
 to 144 dpi, where the window keeps its size in twips.
 
@@ -12,86 +12,82 @@ Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import unittest
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-sys.path[:0] = [str(HERE), str(HERE.parent / "runtime" / "win32")]
-
-import e2e_test as e2e  # noqa: E402
-from e2e_test import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PASSAGES, SAVED_FILE,  # noqa: E402
-                      WHITE, block, caption_of, frame_extents, scheme_of, shot, wait_for)
-from wine_gui import private_prefix, stop_wineserver  # noqa: E402
-
-TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xmessage", "import")
-
-EXE = None  # the program under test
-WINE64 = None
-PREFIX = None  # the private prefix of this run
+import e2e_test as e2e
+from harness import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PALETTE, PASSAGES, SAVED_FILE, TOOLS,
+                     WAYS_OUT, WHITE, MIN_TEXT_PIXELS, Orvanel, ProgramTest, block, caption_of,
+                     command_line, run_tests, scheme_of, shot, stop, wait_for)
+from harness.wine import WineDesktop
 
 
-class WineOrvanel(e2e.Orvanel):
-    """The program under Wine, in a fresh working directory. The menu bar's layout is read
-    once for the run unless read_menu is off."""
+class WineOrvanel(Orvanel):
+    """The program under Wine, on a WineDesktop, in a fresh working directory. The menu bar's
+    layout is read once for the run unless read_menu is off."""
 
     start_timeout = 30.0
 
-    def __init__(self, read_menu=True, desktop=None):
-        super().__init__(program=EXE, desktop=desktop)
+    def __init__(self, path, desktop, read_menu=True):
+        super().__init__(path, desktop)
         self.read_menu = read_menu
 
     def start(self):
-        return self.desktop.start(WINE64, self.program, cwd=self.dir)
+        return self.desktop.start(self.desktop.wine64, self.program, cwd=self.dir)
 
     def press_alt(self, letter, ends=False):
         """Alt with a letter, as a person types it."""
         self.press(f"alt+{letter}", ends=ends)
 
 
-def set_dpi(dpi):
+def set_dpi(desktop, dpi):
     """The prefix's screen resolution, read by every Wine program that starts afterwards."""
-    subprocess.run([WINE64, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=e2e.DESKTOP.env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    subprocess.run([desktop.wine64, "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                    "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=desktop.env,
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+class WineTest(ProgramTest):
+    """A scenario with the program under Wine."""
+
+    driver = WineOrvanel
 
 
 # --- Scenarios -------------------------------------------------------------------------------
 
-class WindowTest(unittest.TestCase):
+class WindowTest(WineTest):
 
     def test_opening_window_and_first_click(self):
-        with WineOrvanel() as app:
+        with self.launch() as app:
             self.assertEqual(app.title(), OPENING_TITLE)
-            x, y, width, height = e2e.DESKTOP.geometry(app.window)
+            x, y, width, height = self.desktop.geometry(app.window)
             # 10000 twips at 96 dpi is 667 pixels, frame included; Wine leaves the frame to
             # openbox, so the X window is the client area and the menu bar: a few pixels less.
             self.assertIn(width, range(655, 667))
             # Windows centres its own frame on the work area; openbox's frame is a few pixels
             # thinner, so the centre of what is drawn may stand a few pixels off.
-            left, right, top, bottom = frame_extents(app.window)
+            left, right, top, bottom = self.desktop.frame_extents(app.window)
             centre_x = x - left + (left + width + right) / 2
             centre_y = y - top + (top + height + bottom) / 2
             self.assertLess(abs(centre_x - 512), 8, "the window is not centred across")
             self.assertLess(abs(centre_y - 384), 8, "the window is not centred down")
 
             # The icon from the program's resources; no maximise and no resize for openbox.
-            hints = e2e.DESKTOP.run("xprop", "-id", str(app.window), "_NET_WM_ICON",
+            hints = self.desktop.run("xprop", "-id", str(app.window), "_NET_WM_ICON",
                                     "_NET_WM_ALLOWED_ACTIONS")
             self.assertIn("Icon (32 x 32)", hints)
             self.assertIn("_NET_WM_ACTION_MINIMIZE", hints)
             self.assertNotIn("MAXIMIZE", hints)
             self.assertNotIn("RESIZE", hints)
             app.maximise_from_the_title_bar(y - top // 2)
-            self.assertEqual(e2e.DESKTOP.geometry(app.window)[2:], (width, height))
+            self.assertEqual(self.desktop.geometry(app.window)[2:], (width, height))
 
             label = app.wait_label(lambda back, text, count: text, "the opening passage")
             shot(label, "wine-opening")
             background, text, count = scheme_of(label)
             self.assertEqual((background, text), (BLACK, WHITE))
-            self.assertGreater(count, e2e.MIN_TEXT_PIXELS)
+            self.assertGreater(count, MIN_TEXT_PIXELS)
 
             app.click_label()
             number = wait_for(app.number, "a numbered title")
@@ -100,17 +96,17 @@ class WindowTest(unittest.TestCase):
             # 123 looks as the opening does.
             wait_for(lambda: number == 123 or app.label().rgb != label.rgb,
                      "the new passage to be drawn")
-            shot(e2e.DESKTOP.screenshot().crop(x - left, y - top, left + width + right,
+            shot(self.desktop.screenshot().crop(x - left, y - top, left + width + right,
                                                top + height + bottom), "wine-window")
 
     def test_keeps_its_size_in_twips_at_144_dpi(self):
-        with WineOrvanel() as app:
-            width96, height96 = e2e.DESKTOP.geometry(app.window)[2:]
-        set_dpi(144)
+        with self.launch() as app:
+            width96, height96 = self.desktop.geometry(app.window)[2:]
+        set_dpi(self.desktop, 144)
         try:
-            e2e.Orvanel.menu_layout = None  # a bigger menu font makes a taller menu bar
-            with WineOrvanel() as app:
-                width, height = e2e.DESKTOP.geometry(app.window)[2:]
+            Orvanel.menu_layout = None  # a bigger menu font makes a taller menu bar
+            with self.launch() as app:
+                width, height = self.desktop.geometry(app.window)[2:]
                 shot(app.window_image(), "wine-144-dpi")
                 # Half as many pixels again, but for the rounding of the frame and menu bar.
                 self.assertLessEqual(abs(width - 1.5 * width96), 4, (width, width96))
@@ -118,15 +114,15 @@ class WindowTest(unittest.TestCase):
                 app.click_label()
                 wait_for(app.number, "a draw at 144 dpi")
         finally:
-            set_dpi(96)
-            e2e.Orvanel.menu_layout = None
+            set_dpi(self.desktop, 96)
+            Orvanel.menu_layout = None
 
     def test_larger_than_the_screen_it_stays_on_it(self):
-        set_dpi(192)  # 10000 twips are 1333 pixels: wider than the 1024 of the screen
+        set_dpi(self.desktop, 192)  # 10000 twips are 1333 pixels: wider than the 1024 of the screen
         try:
-            with WineOrvanel(read_menu=False) as app:
-                x, y, width, height = e2e.DESKTOP.geometry(app.window)
-                left, right, top, bottom = frame_extents(app.window)
+            with self.launch(read_menu=False) as app:
+                x, y, width, height = self.desktop.geometry(app.window)
+                left, right, top, bottom = self.desktop.frame_extents(app.window)
                 # Windows caps the width at the screen's, and the height follows the width as
                 # applied; too wide for the screen, the window starts at its left edge.
                 self.assertGreater(width, 1000)
@@ -136,56 +132,37 @@ class WindowTest(unittest.TestCase):
                 app.click_label()
                 wait_for(app.number, "a draw on the small screen")
         finally:
-            set_dpi(96)
+            set_dpi(self.desktop, 96)
 
     def test_switching_to_another_program_leaves_it_running(self):
-        with WineOrvanel() as app:
-            other = e2e.DESKTOP.start("xmessage", "-title", "Another program", "Another program")
+        with self.launch() as app:
+            other = self.desktop.start("xmessage", "-title", "Another program", "Another program")
             try:
-                window = wait_for(lambda: e2e.DESKTOP.windows("--name", "^Another program$"),
+                window = wait_for(lambda: self.desktop.windows("--name", "^Another program$"),
                                   "the other program's window")[0]
-                e2e.DESKTOP.activate(window)
-                wait_for(lambda: e2e.DESKTOP.active_window() == window, "the switch")
+                self.desktop.activate(window)
+                wait_for(lambda: self.desktop.active_window() == window, "the switch")
                 # Wine tells the program of the switch as it hears of it, before the click
                 # that brings it back, whose draw shows the program handled both.
-                e2e.DESKTOP.activate(app.window)
+                self.desktop.activate(app.window)
                 app.click_label()
                 wait_for(app.number, "a draw after switching back")
                 self.assertTrue(app.running(), "the program ended when another one came forward")
             finally:
-                e2e.stop(other)
+                stop(other)
 
 
-class DoubleClickTest(e2e.DoubleClickTest):
+class DoubleClickTest(WineTest, e2e.DoubleClickTest):
+    pass
 
-    program = WineOrvanel
 
+class KeyboardTest(WineTest, e2e.KeyboardTest):
 
-class KeyboardTest(unittest.TestCase):
-
-    def test_each_draw_key_draws(self):
-        for key in e2e.KeyboardTest.DRAW_KEYS + ("alt+b", "alt+n"):
-            with self.subTest(key=key), WineOrvanel() as app:
-                app.press(key)
-                number = wait_for(app.number, f"a draw from {key}")
-                self.assertIn(number, range(1, 323))
-
-    def test_other_keys_do_nothing(self):
-        with WineOrvanel() as app:
-            before = app.wait_label(lambda back, text, count: text, "the opening passage")
-
-            def idle_keys_then_save():
-                for key in e2e.KeyboardTest.IDLE_KEYS:
-                    app.press(key)
-                app.press("s")  # handled after the others: its save shows they are done
-
-            self.assertEqual(app.saved_after(idle_keys_then_save), block(PASSAGES[123]))
-            self.assertTrue(app.running())
-            self.assertEqual(app.title(), OPENING_TITLE)
-            e2e.assert_unchanged(before, app.label(), "wine-idle-keys")
+    DRAW_KEYS = e2e.KeyboardTest.DRAW_KEYS + ("alt+b", "alt+n")
+    shots = "wine-"
 
     def test_alt_s_saves_once_and_esc_then_ends(self):
-        with WineOrvanel() as app:
+        with self.launch() as app:
             # Previous blanks the label, so the block of the S after it tells the saves apart.
             app.press_alt("s")
             app.press("BackSpace")
@@ -198,7 +175,7 @@ class KeyboardTest(unittest.TestCase):
             self.assertEqual(app.wait_exit(), 0)
 
     def test_alt_v_is_previous(self):
-        with WineOrvanel() as app:
+        with self.launch() as app:
             app.click_label()
             number = wait_for(app.number, "a draw")
             app.press_alt("v")  # the menu's Previous, not the V key's draw
@@ -207,9 +184,7 @@ class KeyboardTest(unittest.TestCase):
             self.assertEqual(app.number(), number)
 
 
-class MenuKeysTest(e2e.MenuKeysTest):
-
-    program = WineOrvanel
+class MenuKeysTest(WineTest, e2e.MenuKeysTest):
     # Wine's menu loop takes Space in a drop-down as Enter (Windows' own menus ignore it): with
     # no item highlighted, as after the click that opened it, the drop-down closes and nothing
     # runs. So Space is the key that closes it here, and a Space the window drew on after the
@@ -221,15 +196,14 @@ class MenuKeysTest(e2e.MenuKeysTest):
         self.assert_nothing_ran(app)  # Space leaves no menu active
 
 
-class SaveAppendsTest(e2e.SaveAppendsTest):
+class SaveAppendsTest(WineTest, e2e.SaveAppendsTest):
+    pass
 
-    program = WineOrvanel
 
-
-class SaveTest(unittest.TestCase):
+class SaveTest(WineTest):
 
     def test_previous_from_the_menu(self):
-        with WineOrvanel() as app:
+        with self.launch() as app:
             app.click_label()
             first = wait_for(app.number, "the first draw")
             app.draw()
@@ -246,16 +220,16 @@ class SaveTest(unittest.TestCase):
             "directory": (lambda path: path.mkdir(), lambda path: list(path.iterdir()) == []),
         }
         for case, (take, kept) in takers.items():
-            with self.subTest(case=case), WineOrvanel() as app:
+            with self.subTest(case=case), self.launch() as app:
                 path = app.dir / SAVED_FILE
                 take(path)
                 app.press("s")
                 box = wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
-                shot(e2e.DESKTOP.screenshot(), f"wine-save-failed-{case.replace(' ', '-')}")
+                shot(self.desktop.screenshot(), f"wine-save-failed-{case.replace(' ', '-')}")
                 self.assertTrue(app.running())
 
-                e2e.DESKTOP.activate(box)
-                e2e.DESKTOP.run("xdotool", "key", "Return")  # the box has the focus
+                self.desktop.activate(box)
+                self.desktop.run("xdotool", "key", "Return")  # the box has the focus
                 wait_for(lambda: box not in app.windows(), "the message box to close")
                 self.assertTrue(app.running(), "the program ended after the failed save")
                 self.assertEqual(app.title(), OPENING_TITLE)
@@ -265,15 +239,14 @@ class SaveTest(unittest.TestCase):
                 wait_for(app.number, "a draw after the failed save")
 
 
-class SpinTest(e2e.SpinTest):
+class SpinTest(WineTest, e2e.SpinTest):
+    pass
 
-    program = WineOrvanel
 
-
-class SchemeTest(unittest.TestCase):
+class SchemeTest(WineTest):
 
     def test_display_menu(self):
-        with WineOrvanel() as app:
+        with self.launch() as app:
             for item, (background, text) in (("BlackWhite", (WHITE, BLACK)),
                                              ("WhiteBlack", (BLACK, WHITE))):
                 app.choose("Display", item)
@@ -285,53 +258,25 @@ class SchemeTest(unittest.TestCase):
             app.choose("Display", "Color")
             app.press("c")
             shuffled = app.wait_label(lambda back, *_: back != BLACK, "shuffled colours")
-            self.assertIn(scheme_of(shuffled)[0], e2e.PALETTE[1:])
+            self.assertIn(scheme_of(shuffled)[0], PALETTE[1:])
 
 
-class ExitTest(e2e.ExitTest):
+class ExitTest(WineTest, e2e.ExitTest):
 
-    program = WineOrvanel
-
-    def ways_out(self):
-        return dict(super().ways_out(), **{"Alt+X": lambda app: app.press_alt("x", ends=True)})
+    ways_out = dict(WAYS_OUT, **{"Alt+X": lambda app: app.press_alt("x", ends=True)})
 
 
 # --- Running ---------------------------------------------------------------------------------
 
 def main():
-    global EXE, WINE64, PREFIX
-    if len(sys.argv) < 5:
-        sys.exit(__doc__)
-    base, work, WINE64, EXE = sys.argv[1:5]
-    EXE = str(Path(EXE).resolve())
-    missing = [tool for tool in TOOLS if not shutil.which(tool)]
-    if missing:
-        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
-    e2e.signal.signal(e2e.signal.SIGTERM, e2e.interrupted)
-    e2e.SHOTS.mkdir(parents=True, exist_ok=True)
-    print(f"Screenshots: {e2e.SHOTS}", file=sys.stderr)
-
-    PREFIX = private_prefix(base, work)
-    e2e.DESKTOP = e2e.Desktop()
-    try:
-        e2e.DESKTOP.env.update(
-            WINEPREFIX=str(PREFIX), WINEDEBUG="-all",
-            WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
-        wineserver = Path(WINE64).parent / "wineserver64"
-        if wineserver.exists():
-            e2e.DESKTOP.env["WINESERVER"] = str(wineserver)
+    (base, work, wine64, exe), options = command_line(__doc__, 4, TOOLS)
+    with WineDesktop(base, work, wine64) as desktop:
         # One wineserver through the whole run; its first program starts Wine's desktop on
         # this display, before any timing starts.
-        subprocess.run([e2e.DESKTOP.env.get("WINESERVER", "wineserver"), "-p"],
-                       env=e2e.DESKTOP.env, check=True)
-        set_dpi(96)
-        argv = [sys.argv[0], *sys.argv[5:]]
-        result = unittest.main(module=__name__, argv=argv, verbosity=2, exit=False).result
-    finally:
-        stop_wineserver(WINE64, PREFIX)
-        e2e.DESKTOP.close()
-        shutil.rmtree(PREFIX, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+        subprocess.run([desktop.wineserver, "-p"], env=desktop.env, check=True)
+        set_dpi(desktop, 96)
+        status = run_tests(options, str(Path(exe).resolve()), desktop)
+    sys.exit(status)
 
 
 if __name__ == "__main__":

@@ -22,12 +22,11 @@ from pathlib import Path, PureWindowsPath
 
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parents[2]
-sys.path[:0] = [str(SOURCE_DIR / "tests" / "e2e"),
-                str(SOURCE_DIR / "tests" / "runtime" / "win32")]
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
 
-import e2e_test as e2e  # noqa: E402
-from e2e_test import OPENING_TITLE, PASSAGES, SAVED_FILE, block, wait_for  # noqa: E402
-from wine_gui import private_prefix, stop_wineserver  # noqa: E402
+from harness import (OPENING_TITLE, PASSAGES, SAVED_FILE, block, command_line,  # noqa: E402
+                     run_tests, shot, stop, wait_for)
+from harness.wine import WineDesktop  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
 # What the installer puts in the program's folder.
@@ -35,8 +34,9 @@ INSTALLED = {Path(name) for name in ("orvanel.exe", "LICENSE.txt", "THIRD-PARTY-
                                      "uninstall.exe")}
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanel"
 
-WINE64 = EXE = ZIP = INSTALLER = VERSION = STUBBORN = None
-PREFIX = None  # the private prefix of this run
+EXE = ZIP = INSTALLER = VERSION = STUBBORN = None  # the artefacts under test, and a helper
+DESKTOP = None  # the run's WineDesktop
+PREFIX = None  # its private prefix
 USER = None  # the prefix's user folder, as Wine sees it and on the Linux side
 
 
@@ -47,7 +47,8 @@ def wine(*args, check=True, wait=True):
     copies itself out of the folder it deletes and returns at once, and its copy does the work.
     Without wait, only the program itself, while another keeps running on purpose. Returns the
     exit status and what it printed."""
-    done = subprocess.run([WINE64, *args], env=e2e.DESKTOP.env, capture_output=True, timeout=120)
+    done = subprocess.run([DESKTOP.wine64, *args], env=DESKTOP.env, capture_output=True,
+                          timeout=120)
     if wait:
         wait_for_wine()
     if check and done.returncode != 0:
@@ -58,7 +59,7 @@ def wine(*args, check=True, wait=True):
 def wait_for_wine():
     """Waits until no program runs in the prefix, and its wineserver has written the registry
     out and gone."""
-    subprocess.run([e2e.DESKTOP.env["WINESERVER"], "-w"], env=e2e.DESKTOP.env, timeout=120)
+    subprocess.run([DESKTOP.wineserver, "-w"], env=DESKTOP.env, timeout=120)
 
 
 def unix_path(windows_path):
@@ -72,7 +73,7 @@ def registry_key(key, wait=True):
     """The values of a registry key as {name: text or number}, or None when it is missing.
     Read from reg's export, a UTF-16 file: what reg query prints is in the console's code
     page, which has no Ω."""
-    export = e2e.DESKTOP.home / "key.reg"
+    export = DESKTOP.home / "key.reg"
     export.unlink(missing_ok=True)
     status, _ = wine("reg", "export", key, "Z:" + str(export).replace("/", "\\"), check=False,
                      wait=wait)
@@ -241,18 +242,18 @@ class InstallerTest(unittest.TestCase):
     def start_from_the_start_menu(self, shortcut):
         """Starts the program the way its Start-menu entry does, and returns the process and
         its window."""
-        process = e2e.DESKTOP.start(WINE64, "start", "/wait", shortcut)
+        process = DESKTOP.start(DESKTOP.wine64, "start", "/wait", shortcut)
         try:
             title = f"^{re.escape(OPENING_TITLE)}$"
-            window = wait_for(lambda: e2e.DESKTOP.windows("--name", title), "the window", 30)[0]
+            window = wait_for(lambda: DESKTOP.windows("--name", title), "the window", 30)[0]
         except BaseException:
-            e2e.stop(process)
+            stop(process)
             raise
         return process, window
 
     def press(self, window, key):
-        e2e.DESKTOP.activate(window)
-        e2e.DESKTOP.run("xdotool", "key", key)
+        DESKTOP.activate(window)
+        DESKTOP.run("xdotool", "key", key)
 
     def test_install_run_and_uninstall(self):
         # Installed twice, as an update over the last version is: the second finds the first.
@@ -303,7 +304,7 @@ class InstallerTest(unittest.TestCase):
             self.press(window, "Escape")
             self.assertEqual(process.wait(30), 0)
         finally:
-            e2e.stop(process)
+            stop(process)
         wait_for_wine()
 
         # The uninstaller takes away all it made, and leaves the saved passage.
@@ -358,7 +359,7 @@ class InstallerTest(unittest.TestCase):
                     # It ended as on Exit, with status 0.
                     self.assertEqual(process.wait(30), 0)
                 finally:
-                    e2e.stop(process)
+                    stop(process)
                 wait_for_wine()
                 if what == "update":
                     exe, new_entry, has_shortcut = self.installed_state(folder, shortcut)
@@ -377,18 +378,18 @@ class InstallerTest(unittest.TestCase):
         entry = self.install()
         folder = unix_path(entry["InstallLocation"])
         (folder / "orvanel.exe").write_bytes(Path(EXE).read_bytes() + b"older")
-        stop_file = e2e.DESKTOP.home / "stop-stubborn"
+        stop_file = DESKTOP.home / "stop-stubborn"
         stop_file.unlink(missing_ok=True)
-        stubborn = e2e.DESKTOP.start(WINE64, STUBBORN, "Z:" + str(stop_file).replace("/", "\\"))
+        stubborn = DESKTOP.start(DESKTOP.wine64, STUBBORN, "Z:" + str(stop_file).replace("/", "\\"))
         try:
-            wait_for(lambda: e2e.DESKTOP.windows("--name", "^Stubborn$"), "the stubborn window", 30)
+            wait_for(lambda: DESKTOP.windows("--name", "^Stubborn$"), "the stubborn window", 30)
             yield entry, folder, self.installed_state(folder, start_menu_entry()), stop_file
         finally:
             stop_file.touch()
             try:
                 stubborn.wait(30)
             finally:
-                e2e.stop(stubborn)
+                stop(stubborn)
         wait_for_wine()
         self.uninstall(entry)
         self.assertEqual(self.installed_state(folder, start_menu_entry()), (None, None, False))
@@ -412,7 +413,7 @@ class InstallerTest(unittest.TestCase):
         with self.stubborn_copy() as (_, folder, before, stop_file):
             for choice in ("Cancel", "Retry"):
                 with self.subTest(choice):
-                    setup = e2e.DESKTOP.start(WINE64, INSTALLER)
+                    setup = DESKTOP.start(DESKTOP.wine64, INSTALLER)
                     try:
                         question = self.install_asks(setup)
                         if choice == "Cancel":
@@ -422,7 +423,7 @@ class InstallerTest(unittest.TestCase):
                                 self.installed_state(folder, start_menu_entry()), before)
                         else:
                             stop_file.touch()
-                            wait_for(lambda: not e2e.DESKTOP.windows("--name", "^Stubborn$"),
+                            wait_for(lambda: not DESKTOP.windows("--name", "^Stubborn$"),
                                      "the stubborn copy to go")
                             self.press(question, "Return")  # Retry, the default button
                             self.press(self.setup_page(setup, "Completed"), "Return")  # Close
@@ -430,23 +431,23 @@ class InstallerTest(unittest.TestCase):
                             self.assertEqual((folder / "orvanel.exe").read_bytes(),
                                              Path(EXE).read_bytes())
                     finally:
-                        e2e.stop(setup)
+                        stop(setup)
 
     def setup_page(self, setup, page):
         """The interactive installer's window once it shows this page."""
         def shown():
             if setup.poll() is not None:
                 raise AssertionError(f"the installer ended with {setup.returncode}")
-            return e2e.DESKTOP.windows("--name", f"^Orvanel Setup: {page}$")
+            return DESKTOP.windows("--name", f"^Orvanel Setup: {page}$")
         return wait_for(shown, f"the installer's {page} page", 30)[0]
 
     def install_asks(self, setup):
         """Starts the install from the folder page, and returns the window of the question it
         then asks about the copy that is still running."""
         self.press(self.setup_page(setup, "Installation Folder"), "Return")  # Install
-        question = wait_for(lambda: e2e.DESKTOP.windows("--name", "^Orvanel Setup$"),
+        question = wait_for(lambda: DESKTOP.windows("--name", "^Orvanel Setup$"),
                             "the question about the running copy", 30)[0]
-        e2e.shot(e2e.DESKTOP.screenshot(), "installer-asks")  # for a person to read
+        shot(DESKTOP.screenshot(), "installer-asks")  # for a person to read
         return question
 
     def left_behind(self):
@@ -482,35 +483,19 @@ def real_user_folders(prefix):
 
 
 def main():
-    global WINE64, EXE, ZIP, INSTALLER, VERSION, STUBBORN, PREFIX, USER
-    if len(sys.argv) < 9:
-        sys.exit(__doc__)
-    base, work, WINE64, EXE, ZIP, INSTALLER, VERSION, STUBBORN = sys.argv[1:9]
-    missing = [tool for tool in TOOLS if not shutil.which(tool)]
-    if missing:
-        sys.exit(f"missing tools: {', '.join(missing)} (see the README's set-up)")
-    e2e.signal.signal(e2e.signal.SIGTERM, e2e.interrupted)
-    e2e.SHOTS.mkdir(parents=True, exist_ok=True)
-
-    PREFIX = private_prefix(base, work)
-    USER = real_user_folders(PREFIX)
-    e2e.DESKTOP = e2e.Desktop()
-    try:
-        wineserver = Path(WINE64).parent / "wineserver64"
-        e2e.DESKTOP.env.update(
-            WINEPREFIX=str(PREFIX), WINEDEBUG="-all",
-            # Wine reads the command line's bytes in the locale's encoding: the folder's Ω.
-            LANG="C.UTF-8", LC_ALL="C.UTF-8",
-            WINESERVER=str(wineserver) if wineserver.exists() else "wineserver",
+    global EXE, ZIP, INSTALLER, VERSION, STUBBORN, DESKTOP, PREFIX, USER
+    arguments, options = command_line(__doc__, 8, TOOLS)
+    base, work, wine64, EXE, ZIP, INSTALLER, VERSION, STUBBORN = arguments
+    with WineDesktop(
+            base, work, wine64,
             # No menu entries and icons for the Linux desktop, made from the shortcut.
-            WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d")
-        argv = [sys.argv[0], *sys.argv[9:]]
-        result = unittest.main(module=__name__, argv=argv, verbosity=2, exit=False).result
-    finally:
-        stop_wineserver(WINE64, PREFIX)
-        e2e.DESKTOP.close()
-        shutil.rmtree(PREFIX, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+            disabled=("winemenubuilder.exe",),
+            # Wine reads the command line's bytes in the locale's encoding: the folder's Ω.
+            LANG="C.UTF-8", LC_ALL="C.UTF-8") as DESKTOP:
+        PREFIX = DESKTOP.prefix
+        USER = real_user_folders(PREFIX)
+        status = run_tests(options, EXE, DESKTOP)
+    sys.exit(status)
 
 
 if __name__ == "__main__":

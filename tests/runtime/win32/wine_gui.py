@@ -12,59 +12,23 @@ program ends; its exit status is this script's.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "e2e"))
-from e2e_test import Desktop  # noqa: E402  the end-to-end test's X server and window manager
-
-
-def private_prefix(base, where):
-    """A copy of the prefix at base, made at where: quick, and it leaves base as it was. The
-    users' Temp folders come empty: the tests that share base make and remove their scratch
-    files there, a small disk mounted among them, while this copies."""
-    where = Path(where)
-    shutil.rmtree(where, ignore_errors=True)
-    where.parent.mkdir(parents=True, exist_ok=True)
-
-    def scratch(folder, names):
-        folder = Path(folder)
-        return names if folder.name == "Temp" and folder.parent.parent.name == "users" else []
-
-    shutil.copytree(base, where, symlinks=True, copy_function=os.link, ignore=scratch)
-    for registry in where.glob("*.reg"):
-        registry.unlink()
-        shutil.copy2(Path(base) / registry.name, registry)
-    return where
-
-
-def stop_wineserver(wine64, prefix):
-    """Ends the prefix's wineserver and every program it still runs."""
-    wineserver = Path(wine64).parent / "wineserver64"
-    env = dict(os.environ, WINEPREFIX=str(prefix))
-    subprocess.run([str(wineserver) if wineserver.exists() else "wineserver", "-k"], env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+from harness.wine import WineDesktop  # noqa: E402  the end-to-end tests' X server and Wine
 
 
 def main():
     if len(sys.argv) < 6:
         sys.exit(__doc__)
     base, work, wine_sh, wine64, *program = sys.argv[1:]
-    prefix = private_prefix(base, work)
-    try:
-        # A window manager, as a desktop has: without one Wine waits two seconds for each
-        # window it hides to be withdrawn.
-        desktop = Desktop()
-        try:
-            return subprocess.run(["sh", wine_sh, str(prefix), wine64, *program],
-                                  env=dict(os.environ, DISPLAY=desktop.env["DISPLAY"])).returncode
-        finally:
-            stop_wineserver(wine64, prefix)
-            desktop.close()
-    finally:
-        shutil.rmtree(prefix, ignore_errors=True)
+    # A window manager, as a desktop has: without one Wine waits two seconds for each window it
+    # hides to be withdrawn.
+    with WineDesktop(base, work, wine64) as desktop:
+        return subprocess.run(["sh", wine_sh, str(desktop.prefix), wine64, *program],
+                              env=dict(os.environ, DISPLAY=desktop.env["DISPLAY"])).returncode
 
 
 if __name__ == "__main__":

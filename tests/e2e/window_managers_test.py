@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""End-to-end test of the built orvanel program under the X11 window managers users run, and
+under none.
+
+Each on a private Xvfb: IceWM, xfwm4, metacity, mutter on X11 and openbox. The window must
+keep its size and place when the manager is asked to maximise it or make it full screen, by
+request or by the manager's own keys, and its title, a draw, a save, minimising and a way out
+must work. With no window manager, a size forced on the window with a move gives both back.
+
+Usage: window_managers_test.py PATH/TO/orvanel [unittest options]
+"""
+
+import ctypes
+import dataclasses
+import os
+import re
+import sys
+from pathlib import Path
+
+from harness import (OPENING_TITLE, SAVED_FILE, WAYS_OUT, WINDOW_SIZE, Desktop, ProgramTest,
+                     SizeWatch, block, caption_of, close_button, command_line, delete_window,
+                     run_tests, shot, wait_for)
+
+TOOLS = ("Xvfb", "dbus-daemon", "icewm", "xfwm4", "metacity", "mutter", "openbox", "wmctrl",
+         "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import")
+
+
+ACTS, REFUSES = True, False  # what a manager does with a request for a larger window
+
+
+def manager_key(key):
+    """One of the manager's own key bindings, pressed over the window."""
+    def press(desktop, window):
+        desktop.activate(window)
+        desktop.run("xdotool", "key", key)  # to the window manager, not the window
+    return press
+
+
+def state_request(change):
+    return lambda desktop, window: desktop.run("wmctrl", "-i", "-r", str(window), "-b", change)
+
+
+REQUESTS = {
+    "maximise": state_request("add,maximized_vert,maximized_horz"),
+    "full screen": state_request("add,fullscreen"),
+    "Alt+F10 (maximise)": manager_key("alt+F10"),
+    "Alt+F11 (full screen)": manager_key("alt+F11"),
+}
+
+
+@dataclasses.dataclass(frozen=True)
+class X11Manager:
+    name: str
+    command: tuple
+    way_out: object  # how the program is ended there
+    requests: dict  # by name in REQUESTS: whether the manager ACTS on it or REFUSES it itself
+
+
+X11_MANAGERS = (
+    X11Manager("IceWM", ("icewm",), WAYS_OUT["Exit"], {
+        "maximise": REFUSES, "full screen": ACTS,
+        "Alt+F10 (maximise)": REFUSES, "Alt+F11 (full screen)": ACTS}),
+    # xfwm4's compositor does not start on Xvfb: ask for none. It refuses its own full-screen
+    # key for a window of fixed size, though not a request for it.
+    X11Manager("xfwm4", ("xfwm4", "--compositor=off"), close_button(16), {
+        "maximise": REFUSES, "full screen": ACTS,
+        "Alt+F10 (maximise)": REFUSES, "Alt+F11 (full screen)": REFUSES}),
+    X11Manager("metacity", ("metacity",), WAYS_OUT["Esc"], {
+        "maximise": REFUSES, "full screen": REFUSES, "Alt+F10 (maximise)": REFUSES}),
+    X11Manager("mutter", ("mutter", "--x11"), delete_window, {
+        "maximise": REFUSES, "full screen": REFUSES, "Alt+F10 (maximise)": REFUSES}),
+    # openbox keeps the size in full screen, as the window's hints ask, but drops the frame.
+    # It has no key of its own for either.
+    X11Manager("openbox", ("openbox", "--sm-disable"), WAYS_OUT["Alt+F4"], {
+        "maximise": REFUSES, "full screen": ACTS}),
+)
+
+
+class X11Desktop(Desktop):
+    """A private Xvfb with one of the X11 window managers, and a session bus of its own as a
+    desktop has: without one, the program and the managers would each start one for the
+    display."""
+
+    def __init__(self, manager):
+        self.manager = manager
+        super().__init__(name=manager.name.lower())
+
+    def start_session(self):
+        # The work area last: the program centres itself in it as it starts.
+        self.start_manager(self.manager.command, self.manager.name, timeout=30, work_area=True)
+
+
+def integers(text):
+    return [int(number) for number in re.findall(r"-?\d+", text.partition("=")[2])]
+
+
+def net_wm_state(desktop, window):
+    return desktop.run("xprop", "-id", str(window), "_NET_WM_STATE")
+
+
+def larger_state(desktop, window):
+    return re.search(r"_NET_WM_STATE_(FULLSCREEN|MAXIMIZED)", net_wm_state(desktop, window))
+
+
+def manager_caught_up(desktop, window):
+    """Returns once the manager has handled what was asked of it before: it takes requests in
+    turn, and this one, which changes nothing on the screen, it always carries out."""
+    for change, shown in (("add", True), ("remove", False)):
+        state_request(f"{change},skip_pager")(desktop, window)
+        wait_for(lambda: ("SKIP_PAGER" in net_wm_state(desktop, window)) == shown,
+                 "the manager to catch up")
+
+
+def assert_place_holds(test, app, request, what, acts):
+    """Asks the manager for a larger window. Where it acts, the window must come back to its
+    size, place and state; where it refuses, nothing may change."""
+    desktop = app.desktop
+    before = desktop.geometry(app.window)
+    watch = SizeWatch(desktop, app.window)
+    try:
+        request(desktop, app.window)
+        if acts:
+            wait_for(watch.sizes, f"the manager to act on {what}")
+
+            def back():
+                return (watch.sizes()[-1] == WINDOW_SIZE and not larger_state(desktop, app.window)
+                        and desktop.geometry(app.window) == before)
+
+            try:
+                wait_for(back, f"the window back after {what}")
+            except AssertionError:
+                raise AssertionError(
+                    f"after {what} the window is at {desktop.geometry(app.window)}, not {before}, "
+                    f"after the sizes {watch.sizes()}; {net_wm_state(desktop, app.window)}") \
+                    from None
+        else:
+            manager_caught_up(desktop, app.window)
+            test.assertEqual(watch.sizes(), [], f"the manager acted on {what}")
+    finally:
+        watch.close()
+    test.assertEqual(desktop.geometry(app.window), before, f"the window moved after {what}")
+    test.assertFalse(larger_state(desktop, app.window))
+    test.assertTrue(app.running())
+
+
+class X11ManagersTest(ProgramTest):
+
+    def test_each_manager_leaves_the_window_as_it_is(self):
+        for manager in X11_MANAGERS:
+            with self.subTest(manager=manager.name):
+                with X11Desktop(manager) as desktop:
+                    self.run_on(manager, desktop)
+
+    def run_on(self, manager, desktop):
+        name = manager.name.lower()
+        with self.launch(desktop=desktop) as app:
+            self.assertEqual(app.title(), OPENING_TITLE)
+            self.assertEqual(desktop.geometry(app.window)[2:], WINDOW_SIZE)
+            window = str(app.window)
+            actions = desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
+            self.assertNotIn("MAXIMIZE", actions)
+            icons = set(re.findall(r"Icon \((\d+) x \d+\)",
+                                   desktop.run("xprop", "-id", window, "_NET_WM_ICON")))
+            self.assertLessEqual({"16", "32", "48", "64", "128"}, icons)
+
+            # The frame, with its title bar, centred in the screen beside any panel.
+            left, right, top, bottom = desktop.frame_extents(window)
+            self.assertGreater(top, 0, "no title bar")
+            area_x, area_y, area_width, area_height = integers(
+                desktop.run("xprop", "-root", "_NET_WORKAREA"))[:4]
+
+            def frame_off_centre():
+                x, y, width, height = desktop.geometry(app.window)
+                return (abs(2 * (x - left - area_x) + left + width + right - area_width),
+                        abs(2 * (y - top - area_y) + top + height + bottom - area_height))
+
+            try:
+                wait_for(lambda: max(frame_off_centre()) <= 2, "the frame centred")
+            except AssertionError:
+                self.fail(f"the frame is {frame_off_centre()} off centre in the work area "
+                          f"{area_width} x {area_height}, {(left, right, top, bottom)} around "
+                          f"the window at {desktop.geometry(app.window)}")
+            app.wait_label(lambda back, text, count: text, "the opening passage")
+            shot(desktop.screenshot(), f"{name}-opening")
+
+            number = app.draw()
+            for what, acts in manager.requests.items():
+                assert_place_holds(self, app, REQUESTS[what], what, acts)
+            shot(desktop.screenshot(), f"{name}-after-requests")
+            self.assertEqual(app.number(), number)
+            self.assertEqual(app.saved_after(lambda: app.choose("Save")),
+                             block(caption_of(number)))
+
+            # Minimising and restoring change nothing.
+            before = desktop.geometry(app.window)
+            desktop.run("xdotool", "windowminimize", "--sync", window)
+            wait_for(lambda: "HIDDEN" in net_wm_state(desktop, window), "the window minimised")
+            desktop.activate(app.window)
+            wait_for(lambda: "HIDDEN" not in net_wm_state(desktop, window), "the window restored")
+            # openbox animates the frame on its way back: wait for it to come to rest, and for
+            # openbox to have taken in the focus. Even then, a click soon after is now and then
+            # lost on a busy machine (openbox takes the focus away again), so the key saves.
+            try:
+                wait_for(lambda: desktop.geometry(app.window) == before, "the window in place")
+            except AssertionError:
+                self.fail(f"restored to {desktop.geometry(app.window)}, not {before}")
+            manager_caught_up(desktop, window)
+            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
+
+            manager.way_out(app)
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(os.listdir(app.dir), [SAVED_FILE])
+            self.assertEqual(app.saved(), 2 * block(caption_of(number)))
+
+
+# --- No window manager -----------------------------------------------------------------------
+
+def move_resize(desktop, window, x, y, width, height):
+    """Moves and resizes a window in one request, as a manager does when it maximises by size
+    alone (Weston's for X11) or reports a full screen's size before its state (IceWM, busy)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(desktop.env["DISPLAY"].encode())
+    try:
+        x11.XMoveResizeWindow(display, window, x, y, width, height)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+class BareDesktop(Desktop):
+    """A private Xvfb with no window manager: a request to the window takes effect as made."""
+
+    def __init__(self):
+        super().__init__(name="bare")
+
+    def start_session(self):
+        pass
+
+
+class NoManagerTest(ProgramTest):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bare = cls.enterClassContext(BareDesktop())
+
+    def test_a_size_forced_with_a_move_gives_back_both(self):
+        with self.launch(desktop=self.bare) as app:
+            start = self.bare.geometry(app.window)
+            self.assertEqual(start[2:], WINDOW_SIZE)
+            watch = SizeWatch(self.bare, app.window)
+            try:
+                move_resize(self.bare, app.window, 0, 0, 1024, 768)
+                wait_for(lambda: (1024, 768) in watch.sizes(), "the forced size")
+                wait_for(lambda: watch.sizes()[-1] == WINDOW_SIZE, "the size back")
+            finally:
+                watch.close()
+            try:
+                wait_for(lambda: self.bare.geometry(app.window) == start, "the place back")
+            except AssertionError:
+                self.fail(f"at {self.bare.geometry(app.window)}, not {start}")
+
+            # A move of its own is its new place.
+            move_resize(self.bare, app.window, 40, 30, *WINDOW_SIZE)
+            wait_for(lambda: self.bare.geometry(app.window)[:2] == (40, 30), "the move")
+            move_resize(self.bare, app.window, 0, 0, 1024, 768)
+            wait_for(lambda: self.bare.geometry(app.window) == (40, 30, *WINDOW_SIZE),
+                     "the size and the new place back")
+            # No manager hands out the focus: the window takes it.
+            self.bare.run("xdotool", "windowfocus", "--sync", str(app.window))
+            self.bare.run("xdotool", "key", "Escape")
+            self.assertEqual(app.wait_exit(), 0)
+
+
+def main():
+    (binary,), options = command_line(__doc__, tools=TOOLS)
+    sys.exit(run_tests(options, str(Path(binary).resolve())))  # each test makes its desktop
+
+
+if __name__ == "__main__":
+    main()
