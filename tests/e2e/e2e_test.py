@@ -42,6 +42,9 @@ class WindowTest(ProgramTest):
             app.maximise_from_the_title_bar(y - 10)
             self.assertEqual(app.desktop.geometry(app.window)[2:], (667, 412))
 
+
+class SwitchTest(ProgramTest):
+
     def test_switching_to_another_program_leaves_it_running(self):
         with self.launch() as app:
             other = app.desktop.start("xmessage", "-title", "Another program", "Another program")
@@ -51,9 +54,10 @@ class WindowTest(ProgramTest):
                 app.desktop.activate(window)
                 wait_for(lambda: app.desktop.active_window() == window, "the switch")
                 # The program hears of the switch before the click that brings it back, and
-                # the click's draw shows it handled both. Qt makes the loss of the focus a
-                # deactivation only on a timer of its own, which the click stops: the screen
-                # reader's test waits until it sees the window inactive.
+                # the click's draw shows it handled both. Wine tells the program as it hears
+                # of it; Qt makes the loss of the focus a deactivation only on a timer of its
+                # own, which the click stops: the screen reader's test waits until it sees the
+                # window inactive.
                 app.desktop.activate(app.window)
                 app.click_label()
                 wait_for(app.number, "a draw after switching back")

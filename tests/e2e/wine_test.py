@@ -3,9 +3,9 @@
 
 The same private Xvfb, openbox and xdotool as the Linux end-to-end test (whose harness and
 shared scenarios this imports), with the program run by 64-bit Wine in a private copy of the
-build tree's prefix and one wineserver kept up through the run. The checks are the Linux ones where they apply, and
-those that belong to Windows: the Alt keys and the menu, and a run with the prefix's screen set
-to 144 dpi, where the window keeps its size in twips.
+build tree's prefix and one wineserver kept up through the run. The checks are the Linux ones
+where they apply, and those that belong to Windows: the Alt keys and the menu, and a run with
+the prefix's screen set to 144 dpi, where the window keeps its size in twips.
 
 Usage: wine_test.py BASE_PREFIX WORK_PREFIX WINE64 PATH/TO/orvanel.exe [unittest options]
 Screenshots go to $ORVANEL_E2E_SCREENSHOTS, or to orvanel-e2e-screenshots in the temp folder.
@@ -17,9 +17,9 @@ import sys
 from pathlib import Path
 
 import e2e_test as e2e
-from harness import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PALETTE, PASSAGES, SAVED_FILE, TOOLS,
-                     WAYS_OUT, WHITE, MIN_TEXT_PIXELS, Orvanel, ProgramTest, block, caption_of,
-                     command_line, run_tests, scheme_of, shot, stop, wait_for)
+from harness import (BLACK, EMPTY_BLOCK, MIN_TEXT_PIXELS, OPENING_TITLE, PALETTE, PASSAGES,
+                     SAVED_FILE, TOOLS, WAYS_OUT, WHITE, Orvanel, ProgramTest, block, caption_of,
+                     command_line, run_tests, scheme_of, shot, wait_for)
 from harness.wine import WineDesktop
 
 
@@ -118,7 +118,8 @@ class WindowTest(WineTest):
             Orvanel.menu_layout = None
 
     def test_larger_than_the_screen_it_stays_on_it(self):
-        set_dpi(self.desktop, 192)  # 10000 twips are 1333 pixels: wider than the 1024 of the screen
+        # 10000 twips are 1333 pixels: wider than the 1024 of the screen.
+        set_dpi(self.desktop, 192)
         try:
             with self.launch(read_menu=False) as app:
                 x, y, width, height = self.desktop.geometry(app.window)
@@ -134,22 +135,9 @@ class WindowTest(WineTest):
         finally:
             set_dpi(self.desktop, 96)
 
-    def test_switching_to_another_program_leaves_it_running(self):
-        with self.launch() as app:
-            other = self.desktop.start("xmessage", "-title", "Another program", "Another program")
-            try:
-                window = wait_for(lambda: self.desktop.windows("--name", "^Another program$"),
-                                  "the other program's window")[0]
-                self.desktop.activate(window)
-                wait_for(lambda: self.desktop.active_window() == window, "the switch")
-                # Wine tells the program of the switch as it hears of it, before the click
-                # that brings it back, whose draw shows the program handled both.
-                self.desktop.activate(app.window)
-                app.click_label()
-                wait_for(app.number, "a draw after switching back")
-                self.assertTrue(app.running(), "the program ended when another one came forward")
-            finally:
-                stop(other)
+
+class SwitchTest(WineTest, e2e.SwitchTest):
+    pass
 
 
 class DoubleClickTest(WineTest, e2e.DoubleClickTest):
