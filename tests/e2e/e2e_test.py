@@ -22,6 +22,24 @@ from harness import (BLACK, EMPTY_BLOCK, MIN_TEXT_PIXELS, OPENING_TITLE, PALETTE
                      SAVED_FILE, TOOLS, WAYS_OUT, WHITE, Desktop, ProgramTest, assert_unchanged,
                      block, caption_of, command_line, run_tests, scheme_of, shot, stop, wait_for)
 
+def assert_opening_label(test, app, name):
+    """The opening passage, in bold white on black; keeps its picture and returns it."""
+    label = app.wait_label(lambda back, text, count: text, "the opening passage")
+    shot(label, name)
+    background, text, count = scheme_of(label)
+    test.assertEqual((background, text), (BLACK, WHITE))
+    test.assertGreater(count, MIN_TEXT_PIXELS)
+    return label
+
+
+def assert_first_click_draws(test, app):
+    """A click on the label names a draw in the title; returns its number."""
+    app.click_label()
+    number = wait_for(app.number, "a numbered title")
+    test.assertIn(number, range(1, 323))
+    return number
+
+
 class WindowTest(ProgramTest):
 
     def test_opening_window_and_first_click(self):
@@ -29,15 +47,8 @@ class WindowTest(ProgramTest):
             self.assertEqual(app.title(), OPENING_TITLE)
             x, y, width, height = app.desktop.geometry(app.window)
             self.assertEqual((width, height), (667, 412))
-            label = app.wait_label(lambda back, text, count: text, "the opening passage")
-            shot(label, "opening")
-            background, text, count = scheme_of(label)
-            self.assertEqual((background, text), (BLACK, WHITE))
-            self.assertGreater(count, MIN_TEXT_PIXELS)
-
-            app.click_label()
-            number = wait_for(app.number, "a numbered title")
-            self.assertIn(number, range(1, 323))
+            assert_opening_label(self, app, "opening")
+            assert_first_click_draws(self, app)
 
             app.maximise_from_the_title_bar(y - 10)
             self.assertEqual(app.desktop.geometry(app.window)[2:], (667, 412))

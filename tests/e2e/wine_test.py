@@ -17,9 +17,9 @@ import sys
 from pathlib import Path
 
 import e2e_test as e2e
-from harness import (BLACK, EMPTY_BLOCK, MIN_TEXT_PIXELS, OPENING_TITLE, PALETTE, PASSAGES,
-                     SAVED_FILE, TOOLS, WAYS_OUT, WHITE, Orvanel, ProgramTest, block, caption_of,
-                     command_line, run_tests, scheme_of, shot, wait_for)
+from harness import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PALETTE, PASSAGES, SAVED_FILE, TOOLS,
+                     WAYS_OUT, WHITE, Orvanel, ProgramTest, block, caption_of, command_line,
+                     run_tests, scheme_of, shot, wait_for)
 from harness.wine import WineDesktop
 
 
@@ -83,15 +83,8 @@ class WindowTest(WineTest):
             app.maximise_from_the_title_bar(y - top // 2)
             self.assertEqual(self.desktop.geometry(app.window)[2:], (width, height))
 
-            label = app.wait_label(lambda back, text, count: text, "the opening passage")
-            shot(label, "wine-opening")
-            background, text, count = scheme_of(label)
-            self.assertEqual((background, text), (BLACK, WHITE))
-            self.assertGreater(count, MIN_TEXT_PIXELS)
-
-            app.click_label()
-            number = wait_for(app.number, "a numbered title")
-            self.assertIn(number, range(1, 323))
+            label = e2e.assert_opening_label(self, app, "wine-opening")
+            number = e2e.assert_first_click_draws(self, app)
             # The picture once the new passage is drawn, which comes after the title; entry
             # 123 looks as the opening does.
             wait_for(lambda: number == 123 or app.label().rgb != label.rgb,
