@@ -91,6 +91,16 @@ class Speech:
                 from None
 
 
+# Orca's launcher kills every process named orca of this user on the machine (--replace), or
+# else will not start beside one: a screen reader in use, or this test run from another
+# checkout. This Orca is the test's alone: it ends no other, and keeps a name none would end.
+ORCA_ALONE = """import runpy, sys
+main = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")["main"]
+main.__globals__.update(otherOrcas=lambda: [], setProcessName=lambda name: None)
+sys.exit(main())
+"""
+
+
 class Orca:
     """Orca with a fresh user's settings, as its own process."""
 
@@ -102,7 +112,8 @@ class Orca:
 
     def start(self):
         mark = len(self.speech.said())
-        self.process = self.desktop.start("orca", "--replace", "--user-prefs", str(self.prefs),
+        self.process = self.desktop.start("/usr/bin/python3", "-c", ORCA_ALONE,
+                                          "--user-prefs", str(self.prefs),
                                           "--debug-file", str(self.prefs / "debug.out"))
         self.speech.wait(lambda u: u == "Screen reader on.", "that it is on", mark)
 
