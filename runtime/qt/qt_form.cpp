@@ -14,6 +14,7 @@
 
 #include "runtime/qt/qt_accessibility.h"
 #include "runtime/qt/qt_convert.h"
+#include "runtime/qt/qt_menus.h"
 
 namespace orvanel::runtime::qt {
 
@@ -34,9 +35,11 @@ QIcon ProgramIcon() {
 // A plain QWidget reads to a screen reader as a "filler"; this one is the program's window, and
 // reads as one, so that its title is announced when it comes to the front.
 QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
-    auto* form = dynamic_cast<QtForm*>(object);
-    return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window)
-                           : NewsAccessible(object);
+    if (auto* form = dynamic_cast<QtForm*>(object)) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    QAccessibleInterface* news = NewsAccessible(object);
+    return news != nullptr ? news : MenuAccessible(object);
 }
 
 }  // namespace

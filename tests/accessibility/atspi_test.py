@@ -165,7 +165,9 @@ class ScreenReaderTest(e2e.ProgramTest):
         bar = find(self.window, pyatspi.ROLE_MENU_BAR)
         names = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
         self.assertEqual(names, list(e2e.MENU_BAR))
-        display = find(self.window, pyatspi.ROLE_MENU_ITEM, "Display")
+        # The item that opens the drop-down reads as a menu (Qt 6.4's nearest role), with it.
+        display = find(bar, pyatspi.ROLE_POPUP_MENU, "Display")
+        self.assertEqual(display.getIndexInParent(), e2e.MENU_BAR.index("Display"))
         self.assertEqual([find(display, pyatspi.ROLE_MENU_ITEM, name) is not None
                           for name in e2e.DISPLAY_MENU], [True] * len(e2e.DISPLAY_MENU))
 

@@ -13,6 +13,7 @@ during it, the word for a save, the message of a failed one, the menu's names.
 Usage: dbus-run-session -- /usr/bin/python3 orca_test.py PATH/TO/orvanel
 """
 
+import json
 import os
 import re
 import subprocess
@@ -217,19 +218,32 @@ class OrcaTest(e2e.ProgramTest):
         e2e.wait_for(lambda: box not in app.windows(), "the message box to close")
         self.assertNotIn(SAVED, self.speech.said())
 
-    def test_menus_read_their_names(self):
+    def test_menus_read_their_names_and_access_keys(self):
+        # A user who has Orca speak access keys ("speak object mnemonics"); the others' Orca
+        # starts with a fresh user's settings again.
+        settings = self.orca.prefs / "user-settings.conf"
+        speaking = {"profile": ["Default", "default"], "enableMnemonicSpeaking": True}
+        settings.write_text(json.dumps({"general": speaking, "profiles": {"default": speaking},
+                                        "pronunciations": {}, "keybindings": {}}))
+        self.addCleanup(settings.unlink)
         self.orca.start()
         self.program_read()
-        # To the window at the front: bringing it there again would take the menu bar's Alt.
-        self.desktop.run("xdotool", "key", "alt")
-        heard = {}
+        # F10 to the window at the front: with Orca running, Qt holds each key until Orca has
+        # seen it, and an Alt alone may reach the menu bar too late to open it.
+        mark = self.mark()
+        self.desktop.run("xdotool", "key", "F10")
+        self.speech.wait(lambda u: u == "Exit.", "the first item", mark)
         for item in e2e.MENU_BAR[1:]:
-            mark = self.mark()
+            step = self.mark()
             self.desktop.run("xdotool", "key", "Right")
-            place = self.speech.wait(lambda u: u.startswith(item), f"the item {item}", mark)
-            heard[item] = self.speech.said()[place - 1]
+            self.speech.wait(lambda u: u.startswith(item), f"the item {item}", step)
+        # Leaving the menu bar brings the window back, which closes what the bar said.
         self.desktop.run("xdotool", "key", "Escape")
-        self.assertEqual(list(heard.values()), [f"{item}." for item in e2e.MENU_BAR[1:]])
+        end = self.speech.wait(lambda u: u == "Orvanel frame.", "the window again", mark)
+        heard = [u for u in self.speech.said()[mark:end - 1] if u not in ("F10", "escape")]
+        # Each access letter after its item, as Orca reads GTK's; the drop-down as a menu.
+        self.assertEqual(heard, ["Exit.", "X", "Previous.", "V", "Save.", "S",
+                                 "Display popup menu.", "SPIN."])
 
 
 def main():

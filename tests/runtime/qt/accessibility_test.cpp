@@ -26,6 +26,7 @@ private slots:
     void labelReadsAsThePassageShown();
     void windowReadsAsItsTitle();
     void menuItemsHaveTheirNamesAndAccessKeys();
+    void dropDownOpensWhenTheScreenReaderAsks();
     void menuItemRunsItsCommandWhenTheScreenReaderPressesIt();
 };
 
@@ -80,15 +81,16 @@ void AccessibilityTest::windowReadsAsItsTitle() {
 void AccessibilityTest::menuItemsHaveTheirNamesAndAccessKeys() {
     struct Item {
         QString name;
-        QString accessKey;  // empty: the item has none
+        QString accessKey;   // empty: the item has none
+        QString keyBinding;  // as GTK's menus give it, which Orca reads
         QStringList dropDown;
     };
     const std::vector<Item> expected = {
-        {"Exit", "Alt+x", {}},      // E&xit
-        {"Previous", "Alt+v", {}},  // Pre&vious
-        {"Save", "Alt+S", {}},      // &Save
-        {"Display", "", {"Color", "BlackWhite", "WhiteBlack"}},
-        {"SPIN", "", {}},
+        {"Exit", "Alt+x", "<Alt>x;<Alt>x;", {}},      // E&xit
+        {"Previous", "Alt+v", "<Alt>v;<Alt>v;", {}},  // Pre&vious
+        {"Save", "Alt+S", "<Alt>s;<Alt>s;", {}},      // &Save
+        {"Display", "", "", {"Color", "BlackWhite", "WhiteBlack"}},
+        {"SPIN", "", "", {}},
     };
 
     QAccessibleInterface* bar = Accessible(program_->window().MenuBar());
@@ -99,20 +101,47 @@ void AccessibilityTest::menuItemsHaveTheirNamesAndAccessKeys() {
         const Item& item = expected.at(static_cast<size_t>(index));
         QAccessibleInterface* onBar = bar->child(index);
         QVERIFY(onBar != nullptr);
-        QCOMPARE(onBar->role(), QAccessible::MenuItem);
         QCOMPARE(onBar->text(QAccessible::Name), item.name);
+        // A screen reader walks the tree both ways: the item is where the bar says.
+        QCOMPARE(bar->indexOfChild(onBar), index);
+        QCOMPARE(onBar->parent(), bar);
         QCOMPARE(onBar->text(QAccessible::Accelerator), item.accessKey);
+        QAccessibleActionInterface* actions = onBar->actionInterface();
+        QVERIFY(actions != nullptr);
+        const QString action = actions->actionNames().value(0);
+        QCOMPARE(actions->keyBindingsForAction(action).join(u';'), item.keyBinding);
 
-        // A drop-down's items are its children, named as they read.
+        // A drop-down's items are its children, named as they read; its item reads as a menu
+        // that opens, and is closed until it does.
+        const bool opens = !item.dropDown.isEmpty();
+        QCOMPARE(onBar->role(), opens ? QAccessible::PopupMenu : QAccessible::MenuItem);
+        QCOMPARE(action, opens ? QAccessibleActionInterface::showMenuAction()
+                               : QAccessibleActionInterface::pressAction());
+        QCOMPARE(onBar->state().expandable, opens);
+        QCOMPARE(onBar->state().collapsed, opens);
         QStringList inDropDown;
         for (int inner = 0; inner < onBar->childCount(); ++inner) {
             QAccessibleInterface* menu = onBar->child(inner);
+            QCOMPARE(menu->parent(), onBar);
+            QCOMPARE(onBar->indexOfChild(menu), inner);
             for (int entry = 0; entry < menu->childCount(); ++entry) {
                 inDropDown << menu->child(entry)->text(QAccessible::Name);
             }
         }
         QCOMPARE(inDropDown, item.dropDown);
     }
+}
+
+void AccessibilityTest::dropDownOpensWhenTheScreenReaderAsks() {
+    QAccessibleInterface* bar = Accessible(program_->window().MenuBar());
+    QAccessibleInterface* display = bar->child(3);
+    QCOMPARE(display->text(QAccessible::Name), QStringLiteral("Display"));
+    display->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+
+    QAccessibleInterface* dropDown = display->child(0);
+    QVERIFY(QTest::qWaitFor([&] { return !dropDown->state().invisible; }));
+    QVERIFY(display->state().expanded);
+    QVERIFY(!display->state().collapsed);
 }
 
 void AccessibilityTest::menuItemRunsItsCommandWhenTheScreenReaderPressesIt() {
