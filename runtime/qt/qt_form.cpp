@@ -10,10 +10,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "runtime/qt/qt_accessibility.h"
 #include "runtime/qt/qt_convert.h"
+#include "runtime/qt/qt_label.h"
 #include "runtime/qt/qt_menus.h"
 
 namespace orvanel::runtime::qt {
@@ -38,8 +40,12 @@ QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
     if (auto* form = dynamic_cast<QtForm*>(object)) {
         return new QAccessibleWidget(form, QAccessible::Window);
     }
-    QAccessibleInterface* news = NewsAccessible(object);
-    return news != nullptr ? news : MenuAccessible(object);
+    for (auto* own : {NewsAccessible, LabelAccessible, MenuAccessible}) {
+        if (QAccessibleInterface* accessible = own(object)) {
+            return accessible;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace

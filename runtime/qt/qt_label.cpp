@@ -1,11 +1,35 @@
 #include "runtime/qt/qt_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "runtime/qt/qt_convert.h"
 #include "runtime/qt/qt_form.h"
 
 namespace orvanel::runtime::qt {
+
+namespace {
+
+// Named by the caption it shows, whatever the accessibleName property holds.
+class LabelAccessibleWidget final : public QAccessibleWidget {
+public:
+    explicit LabelAccessibleWidget(QLabel& label)
+        : QAccessibleWidget(&label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? static_cast<QLabel*>(widget())->text()
+                                         : QAccessibleWidget::text(kind);
+    }
+};
+
+}  // namespace
+
+QAccessibleInterface* LabelAccessible(QObject* object) {
+    auto* label = dynamic_cast<QtLabel*>(object);
+    return label != nullptr ? new LabelAccessibleWidget(*label) : nullptr;
+}
 
 QtLabel::QtLabel(QtForm& form, const FormDesign& design) : QLabel(&form), form_(form) {
     setTextFormat(Qt::PlainText);  // a caption is never markup
@@ -17,6 +41,10 @@ QtLabel::QtLabel(QtForm& form, const FormDesign& design) : QLabel(&form), form_(
     SetForeColor(design.labelForeColor);
     SetBackColor(design.labelBackColor);
     resize(ToPixels(design.labelWidth), ToPixels(design.labelHeight));
+    // Never read (the accessible above reads the caption), but set, it keeps QLabel::setText
+    // from sending a name change for every caption: a thousand in a SPIN, over the bus to a
+    // screen reader that speaks none of them.
+    setAccessibleName(QStringLiteral("passage"));
 }
 
 void QtLabel::SetWidth(int16_t twips) {
@@ -36,6 +64,15 @@ void QtLabel::SetFontSize(float points) {
 void QtLabel::SetCaption(std::u16string_view caption) {
     setText(ToQString(caption));
     form_.NoteLabelCaption();
+    // One name change once the command is done, for the screen readers that keep the name.
+    if (!nameChangePending_ && QAccessible::isActive()) {
+        nameChangePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            nameChangePending_ = false;
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        });
+    }
 }
 
 std::u16string QtLabel::Caption() const {

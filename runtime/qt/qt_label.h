@@ -7,6 +7,8 @@
 
 #include "runtime/form.h"
 
+class QAccessibleInterface;
+
 namespace orvanel::runtime::qt {
 
 class QtForm;
@@ -33,6 +35,11 @@ private:
 
     QtForm& form_;
     bool pressed_ = false;
+    bool nameChangePending_ = false;
 };
+
+// The label's accessible object, which a screen reader reads by the caption shown, or nullptr
+// for any other object.
+QAccessibleInterface* LabelAccessible(QObject* object);
 
 }  // namespace orvanel::runtime::qt

@@ -135,6 +135,35 @@ class ScreenReaderTest(e2e.ProgramTest):
                               "SPIN's last draw")
         e2e.wait_for(lambda: self.heard() == e2e.caption_of(number), "SPIN's passage to be read")
 
+    def test_spin_tells_of_its_thousand_captions_once(self):
+        # What a screen reader that keeps the label's name is told: a change once each command's
+        # caption is shown, one for all of SPIN's. The draw before SPIN shows that the program
+        # sends them at all; the draw after it, and a call answered after its change, are the
+        # barrier behind which no more come: the bus keeps the order of what the program sends.
+        changes = []
+        kind = "object:property-change:accessible-name"
+        listener = Atspi.EventListener.new(
+            lambda event: changes.append(event) if event.source.getRole() == pyatspi.ROLE_LABEL
+            else None)
+        listener.register(kind)
+        self.addCleanup(listener.deregister, kind)
+
+        def told():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return len(changes)
+
+        self.program.draw()
+        e2e.wait_for(told, "the draw's name change")
+        title = self.program.title()
+        press(find(self.window, pyatspi.ROLE_MENU_ITEM, "SPIN"))
+        e2e.wait_for(lambda: self.program.title() != title and self.program.number(),
+                     "SPIN's last draw")
+        last = self.program.draw()
+        e2e.wait_for(lambda: told() >= 3, "the name change of the draw after SPIN")
+        self.assertEqual(self.heard(), e2e.caption_of(last))
+        self.assertEqual(told(), 3)
+
     def active(self):
         """Whether the screen reader finds the window active now."""
         self.window.clear_cache()
