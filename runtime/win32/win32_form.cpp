@@ -288,25 +288,11 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return *handled;
             }
             break;
-        // The window has one size. Leaving out the maximise box only greys it: another program's
-        // SC_MAXIMIZE or ShowWindow(SW_SHOWMAXIMIZED), and the start-up show state, would
-        // still zoom the window. The command is refused, a zoom that comes anyway keeps the
-        // size and place and is turned back into the normal state.
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_MAXIMIZE) {
-                return 0;
-            }
-            break;
         case WM_GETMINMAXINFO:
-            if (widthTwips_ > 0 && heightTwips_ > 0) {
-                HoldSize(*reinterpret_cast<MINMAXINFO*>(lParam));
-                return 0;
-            }
-            break;
         case WM_SIZE:
-            if (wParam == SIZE_MAXIMIZED) {
-                ShowWindow(hwnd_, SW_RESTORE);
-                return 0;
+            if (const auto handled = SizeMessage(message, wParam, lParam)) {
+                return *handled;
             }
             break;
         case WM_CLOSE:
@@ -331,6 +317,35 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// The window has one size. Leaving out the maximise box only greys it: another program's
+// SC_MAXIMIZE or ShowWindow(SW_SHOWMAXIMIZED), and the start-up show state, would still zoom the
+// window. The command is refused, a zoom that comes anyway keeps the size and place and is
+// turned back into the normal state.
+std::optional<LRESULT> Win32Form::SizeMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MAXIMIZE) {
+                return 0;
+            }
+            break;
+        case WM_GETMINMAXINFO:
+            if (widthTwips_ > 0 && heightTwips_ > 0) {
+                HoldSize(*reinterpret_cast<MINMAXINFO*>(lParam));
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            if (wParam == SIZE_MAXIMIZED) {
+                ShowWindow(hwnd_, SW_RESTORE);
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
 }
 
 // Within the system's own largest size, which it fills in before asking: a window wider than

@@ -74,6 +74,9 @@ private:
     void ApplyFont();
     void ApplyIcons();
     void Centre();
+    // The answer to a message that would change the window's one size, or none where the
+    // system's own handling goes on with it.
+    std::optional<LRESULT> SizeMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void HoldSize(MINMAXINFO& limits) const;
     // win32_keys.cpp: the answer to a key message the form takes itself, or none where the
     // system's own handling goes on with it.
