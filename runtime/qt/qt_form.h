@@ -74,6 +74,7 @@ protected:
 private:
     void BuildMenu(const FormDesign& design);
     bool MenuKey(const QKeyEvent& event);
+    bool HeldAltCopy(const QEvent& event) const;
     void ApplySize();
     Qt::WindowStates PlatformStates() const;
     void RefuseLargerStates();
@@ -86,6 +87,7 @@ private:
     QtLabel* label_ = nullptr;
     NewsBar* news_ = nullptr;
     bool forwardingToMenu_ = false;
+    bool sendingAlt_ = false;  // F10's Alt, on its way to the menu bar
     bool shown_ = false;
     std::optional<QString> openingNews_;  // held until the window first comes to the front
     int menuHeight_ = 0;

@@ -152,8 +152,10 @@ bool QtForm::MenuKey(const QKeyEvent& event) {
         // shortcut first, as it does a key the user typed.
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        sendingAlt_ = true;
         QCoreApplication::sendEvent(this, &press);
         QCoreApplication::sendEvent(this, &release);
+        sendingAlt_ = false;
         return true;
     }
     if (modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
@@ -170,6 +172,19 @@ bool QtForm::MenuKey(const QKeyEvent& event) {
         }
     }
     return false;
+}
+
+// While a screen reader listens to keys, Qt's accessibility bridge holds each one until the
+// reader has seen it, then delivers a copy, which Qt checks for shortcuts again. The menu bar
+// took the real Alt on the way in, and its release made the bar active; the copy would count as
+// a second Alt and, at its release, make the bar inactive again. So the copy's check never
+// reaches the menu bar: an Alt the window system delivers does, and F10's own.
+bool QtForm::HeldAltCopy(const QEvent& event) const {
+    if (event.type() != QEvent::ShortcutOverride || event.spontaneous() || sendingAlt_) {
+        return false;
+    }
+    const int key = static_cast<const QKeyEvent&>(event).key();
+    return key == Qt::Key_Alt || key == Qt::Key_Meta;
 }
 
 void QtForm::keyPressEvent(QKeyEvent* event) {

@@ -190,6 +190,8 @@ QFont MenuBarFont(const QFont& desktopFont) {
 void QtForm::BuildMenu(const FormDesign& design) {
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false);  // a global menu would leave a gap above the label
+    // Ahead of the filter the menu bar has just put on the window, for HeldAltCopy.
+    installEventFilter(this);
     // The system's own menu font and colours, not the form's: marked as set in full, so that
     // nothing of the form's black and Arial reaches the menu bar.
     QFont menuFont = MenuBarFont(QApplication::font(menuBar_));

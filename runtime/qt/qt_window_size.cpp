@@ -46,6 +46,10 @@ QRect QtForm::ScreenArea() const {
 }
 
 bool QtForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && HeldAltCopy(*event)) {
+        event->accept();  // not a shortcut: the key itself still comes
+        return true;
+    }
     if (watched != windowHandle() || event->type() != QEvent::Expose ||
         !windowHandle()->isExposed()) {
         return QWidget::eventFilter(watched, event);

@@ -228,8 +228,7 @@ class OrcaTest(e2e.ProgramTest):
         self.addCleanup(settings.unlink)
         self.orca.start()
         self.program_read()
-        # F10 to the window at the front: with Orca running, Qt holds each key until Orca has
-        # seen it, and an Alt alone may reach the menu bar too late to open it.
+        # F10 to the window at the front (Alt alone has a test of its own).
         mark = self.mark()
         self.desktop.run("xdotool", "key", "F10")
         self.speech.wait(lambda u: u == "Exit.", "the first item", mark)
@@ -244,6 +243,19 @@ class OrcaTest(e2e.ProgramTest):
         # Each access letter after its item, as Orca reads GTK's; the drop-down as a menu.
         self.assertEqual(heard, ["Exit.", "X", "Previous.", "V", "Save.", "S",
                                  "Display popup menu.", "SPIN."])
+
+    def test_alt_alone_opens_the_menu_bar(self):
+        self.orca.start()
+        self.program_read()
+        # Qt holds each key until Orca has seen it, then delivers it again; a few tries, so that
+        # one Orca answered before Alt was let go does not hide a loss.
+        for attempt in range(4):
+            with self.subTest(attempt=attempt):
+                mark = self.mark()
+                self.desktop.run("xdotool", "key", "alt")
+                self.speech.wait(lambda u: u == "Exit.", "the first item after Alt alone", mark)
+                self.desktop.run("xdotool", "key", "Escape")
+                self.speech.wait(lambda u: u == "Orvanel frame.", "the window again", mark)
 
 
 def main():

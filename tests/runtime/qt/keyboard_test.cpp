@@ -12,6 +12,8 @@ class KeyboardTest : public ProgramTest {
 private slots:
     void keysDrawOrDoNothing_data();
     void keysDrawOrDoNothing();
+    void altAloneMakesTheMenuBarActive_data();
+    void altAloneMakesTheMenuBarActive();
     void virtualKeyCodes_data();
     void virtualKeyCodes();
     void keyCodesOnOtherLayouts_data();
@@ -80,6 +82,36 @@ void KeyboardTest::keysDrawOrDoNothing() {
         QCOMPARE(program_->label().palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(program_->label().palette().color(QPalette::Window), QColor(Qt::black));
     }
+}
+
+// With a screen reader listening, Qt's accessibility bridge takes each key the window system
+// delivers, and posts a copy of it to the window once the reader has answered: by then the
+// real Alt has been seen whole, press and release.
+void KeyboardTest::altAloneMakesTheMenuBarActive_data() {
+    QTest::addColumn<bool>("copied");
+
+    QTest::newRow("as typed") << false;
+    QTest::newRow("and its copy after it") << true;
+}
+
+void KeyboardTest::altAloneMakesTheMenuBarActive() {
+    QFETCH(bool, copied);
+
+    QWindow* window = program_->window().windowHandle();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    program_->press(Qt::Key_Alt);
+    if (copied) {
+        // As the bridge copies them: the modifiers each key had as it came.
+        QCoreApplication::postEvent(window,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+        QCoreApplication::postEvent(window,
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+        QCoreApplication::processEvents();
+    }
+
+    const QMenuBar* bar = program_->window().MenuBar();
+    QCOMPARE(bar->activeAction(), bar->actions().first());
+    QCOMPARE(program_->title(), kOpeningTitle);  // no command ran
 }
 
 void KeyboardTest::virtualKeyCodes_data() {
