@@ -87,7 +87,7 @@ void Win32Label::SetFontSize(float points) {
 void Win32Label::ApplyFont() {
     HFONT old = font_;
     font_ = MakeFont(family_, points_, bold_, form_.Dpi());
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    Invalidate();
     if (old != nullptr) {
         DeleteObject(old);
     }
@@ -96,7 +96,7 @@ void Win32Label::ApplyFont() {
 void Win32Label::SetCaption(std::u16string_view caption) {
     caption_ = caption;
     SetWindowTextW(hwnd_, reinterpret_cast<const wchar_t*>(caption_.c_str()));
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    Invalidate();
     form_.NoteLabelCaption();
 }
 
@@ -109,7 +109,7 @@ void Win32Label::SetForeColor(Rgb color) {
         return;
     }
     fore_ = ToColorRef(color);
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    Invalidate();
 }
 
 void Win32Label::SetBackColor(Rgb color) {
@@ -117,12 +117,23 @@ void Win32Label::SetBackColor(Rgb color) {
         return;
     }
     back_ = ToColorRef(color);
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    Invalidate();
 }
 
-// The whole label drawn at once through the window's own DC, and whatever was waiting to be
-// painted taken as done: a round through WM_PAINT and BeginPaint made Wine send the whole window
-// to the X server on nearly every one of SPIN's passes.
+// Once the whole label waits for its paint, a further change adds nothing to wait for: SPIN
+// changes the caption and a colour on each pass, and under Wine each InvalidateRect is a round
+// to the server. Only the label's own paint takes the wait away.
+void Win32Label::Invalidate() {
+    if (hwnd_ != nullptr && !invalid_) {
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        invalid_ = true;
+    }
+}
+
+// The whole label drawn at once through the window's own DC: a round through WM_PAINT and
+// BeginPaint made Wine send the whole window to the X server on nearly every one of SPIN's
+// passes. What waits to be painted goes on waiting, so that the next change needs no new
+// InvalidateRect, and WM_PAINT draws the label once more after the last change.
 void Win32Label::Refresh() {
     if (hwnd_ == nullptr) {
         return;
@@ -130,7 +141,6 @@ void Win32Label::Refresh() {
     if (HDC screen = GetDC(hwnd_)) {
         SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(screen), PRF_CLIENT);
         ReleaseDC(hwnd_, screen);
-        ValidateRect(hwnd_, nullptr);
     }
 }
 
@@ -181,6 +191,7 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32Label::Paint() {
     PAINTSTRUCT paint;
     HDC screen = BeginPaint(hwnd_, &paint);
+    invalid_ = false;
     DrawTo(screen);
     EndPaint(hwnd_, &paint);
 }

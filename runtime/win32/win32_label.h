@@ -43,6 +43,8 @@ private:
     HDC Buffer(HDC screen, SIZE size);
     void ApplySize();
     void ApplyFont();
+    // Asks for a paint of the whole label, unless one is already waiting.
+    void Invalidate();
 
     Win32Form& form_;
     HFONT font_ = nullptr;
@@ -55,6 +57,8 @@ private:
     COLORREF back_;
     std::u16string caption_;
     bool pressed_ = false;
+    // The whole label waits for a WM_PAINT.
+    bool invalid_ = false;
     HDC buffer_ = nullptr;
     HBITMAP bufferBitmap_ = nullptr;
     HGDIOBJ bufferFirstBitmap_ = nullptr;

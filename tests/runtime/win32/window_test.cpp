@@ -120,6 +120,35 @@ TEST_F(WindowTest, LabelIsPaintedInItsColours) {
     ReleaseDC(program_->label(), dc);
 }
 
+// Each change after a paint is painted again, whether the paint before came through WM_PAINT
+// or at once from SPIN; and after SPIN the last draw waits for its paint.
+TEST_F(WindowTest, EveryChangeAfterAPaintIsPaintedAgain) {
+    const RECT client = program_->labelClient();
+    const auto corner = [&] {
+        HDC dc = GetDC(program_->label());
+        const COLORREF pixel = GetPixel(dc, 0, client.bottom - 1);
+        ReleaseDC(program_->label(), dc);
+        return pixel;
+    };
+    const auto waits = [&] { return GetUpdateRect(program_->label(), nullptr, FALSE) != FALSE; };
+    struct Step {
+        int command;
+        COLORREF back;
+    };
+    for (const Step step :
+         {Step{Form1::mnuBW, RGB(255, 255, 255)}, Step{Form1::mnuWB, RGB(0, 0, 0)},
+          Step{Form1::mnuBW, RGB(255, 255, 255)}, Step{Form1::mnuSpin, RGB(255, 255, 255)},
+          Step{Form1::mnuWB, RGB(0, 0, 0)}, Step{Form1::mnuSpin, RGB(0, 0, 0)},
+          Step{Form1::mnuBW, RGB(255, 255, 255)}}) {
+        SCOPED_TRACE(step.command);
+        program_->Command(step.command);
+        EXPECT_TRUE(waits());
+        Pump();
+        EXPECT_FALSE(waits());
+        EXPECT_EQ(corner(), step.back);
+    }
+}
+
 TEST_F(WindowTest, MenuBarHoldsTheCommandsWithTheirAccessKeys) {
     const HMENU bar = GetMenu(program_->hwnd());
     ASSERT_EQ(bar, window().Menu());
