@@ -12,7 +12,6 @@ namespace {
 // The program's outer size: 10000 twips wide with the golden ratio, at the window's DPI.
 constexpr double kWidthTwips = 10000.0;
 constexpr double kGoldenRatio = 1.6180339887498949;
-constexpr float kFontPoints = 26.0f;  // the opening caption's size
 constexpr wchar_t kClass[] = L"OrvanelBareWindow";
 
 HBRUSH Black() {
@@ -52,7 +51,7 @@ HMENU MenuBar() {
 
 }  // namespace
 
-BareWindow ShowBareWindow() {
+BareWindow ShowBareWindow(float fontPoints) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     static const ATOM registered = [instance] {
@@ -87,7 +86,7 @@ BareWindow ShowBareWindow() {
     window.label =
         CreateWindowExW(0, L"STATIC", caption.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0,
                         client.right, client.bottom, window.frame, nullptr, instance, nullptr);
-    const int fontHeight = static_cast<int>(std::lround(kFontPoints * dpi / 72.0));
+    const int fontHeight = static_cast<int>(std::lround(fontPoints * dpi / 72.0));
     const HFONT font = CreateFontW(
         -fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
         CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH | FF_SWISS, L"Microsoft Sans Serif");

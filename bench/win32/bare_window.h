@@ -18,8 +18,11 @@ struct BareWindow {
     HWND label = nullptr;  // the STATIC control
 };
 
-// Registers the class on the first call; shows the window. Per-monitor DPI aware, as the
-// program is through its manifest.
-BareWindow ShowBareWindow();
+// The opening caption's size, which the start-up baseline shows.
+inline constexpr float kOpeningPoints = 26.0f;
+
+// Registers the class on the first call; shows the window, the label's font at the given size.
+// Per-monitor DPI aware, as the program is through its manifest.
+BareWindow ShowBareWindow(float fontPoints = kOpeningPoints);
 
 }  // namespace orvanel::bench

@@ -1,9 +1,11 @@
 // SPIN in the real Win32 window, against the floor a bare window sets: its title changing as the
 // program's does, to a passage's number, and a STATIC control of the same size and font changing
 // its caption, a thousand times, painting after each change. Each of SPIN's passes changes the
-// title too, where a person watches it: a floor without it does half the visible work. SPIN
-// and the floor take turns, so that a slow spell of the machine falls on both; the ratio is the
-// figure to watch, the absolute time is what the user waits.
+// title too, where a person watches it: a floor without it does half the visible work. The
+// STATIC's font has the size SPIN shows the passages in, 20 points: at the opening caption's 26
+// the floor would lay out and paint larger text than SPIN does. SPIN and the floor take turns,
+// so that a slow spell of the machine falls on both; the ratio is the figure to watch, the
+// absolute time is what the user waits.
 //
 // Needs a display wide enough for the two windows side by side, for instance under Wine:
 //   xvfb-run -a -s "-screen 0 1600x900x24" wine.sh PREFIX WINE64 spin_bench.exe [runs]
@@ -26,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultRuns = 15;
 constexpr int kCaptionChanges = 1000;
+constexpr float kPassagePoints = 20.0f;
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
     orvanel::runtime::win32::Win32Host host(orvanel::Form1::Design());
     orvanel::Form1 form1(host.Me(), host.RandomSource(), host.FileSystem());
     host.Start(form1);
-    const orvanel::bench::BareWindow bare = orvanel::bench::ShowBareWindow();
+    const orvanel::bench::BareWindow bare = orvanel::bench::ShowBareWindow(kPassagePoints);
     PlaceSideBySide(host.Window().Handle(), bare.frame);
     Settle();
     // One draw first, so that both loops start from a passage at the draw's font size.
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     std::printf("floor (1000 x title, STATIC's text and UpdateWindow): %.1f ms (%.1f to %.1f)\n",
                 Median(floors), *std::min_element(floors.begin(), floors.end()),
                 *std::max_element(floors.begin(), floors.end()));
-    std::printf("ratio SPIN / floor, median of the pairs: %.3f (aim: within 1.2)\n",
+    std::printf("ratio SPIN / floor, median of the pairs: %.3f (aim: within 1.1)\n",
                 Median(ratios));
     return 0;
 }
