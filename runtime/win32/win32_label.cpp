@@ -139,7 +139,9 @@ void Win32Label::Refresh() {
         return;
     }
     if (HDC screen = GetDC(hwnd_)) {
+        refreshScreen_ = screen;
         SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(screen), PRF_CLIENT);
+        refreshScreen_ = nullptr;
         ReleaseDC(hwnd_, screen);
     }
 }
@@ -149,9 +151,11 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
-        case WM_PRINTCLIENT:
-            DrawTo(reinterpret_cast<HDC>(wParam));
+        case WM_PRINTCLIENT: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            DrawTo(dc, dc != nullptr && dc == refreshScreen_ ? Onto::kScreenChanges : Onto::kOther);
             return 0;
+        }
         case WM_ERASEBKGND:
             return 1;  // the paint fills the background itself, with no flicker between
         case WM_GETFONT:
@@ -192,27 +196,46 @@ void Win32Label::Paint() {
     PAINTSTRUCT paint;
     HDC screen = BeginPaint(hwnd_, &paint);
     invalid_ = false;
-    DrawTo(screen);
+    // Clipped to what waits, which may be more than what changed; every change since the last
+    // paint made the whole label wait, so outside the clip the screen shows the picture already.
+    DrawTo(screen, Onto::kScreen);
     EndPaint(hwnd_, &paint);
 }
 
-void Win32Label::DrawTo(HDC screen) {
+// The picture is kept from one paint to the next, and below its caption's ink it holds nothing
+// but the background: with the same background, only the rows down to the ink of the caption
+// before are filled again, and onto the label's own screen only the rows down to the lower of
+// the ink there and the new ink are copied. Below those the two are the same background.
+void Win32Label::DrawTo(HDC screen, Onto onto) {
     RECT client{};
     GetClientRect(hwnd_, &client);
-    HDC dc = Buffer(screen, {std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)});
+    const SIZE size{std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)};
+    HDC dc = Buffer(screen, size);
 
+    const LONG filled = picture_.valid && picture_.back == back_ ? picture_.ink : size.cy;
+    const RECT fill{0, 0, size.cx, std::min(filled, size.cy)};
     SetDCBrushColor(dc, back_);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     HGDIOBJ oldFont = SelectObject(dc, font_);
     SetTextColor(dc, fore_);
     SetBkMode(dc, TRANSPARENT);
-    RECT text = client;
-    DrawTextW(dc, reinterpret_cast<const wchar_t*>(caption_.data()),
-              static_cast<int>(caption_.size()), &text,
-              DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-    BitBlt(screen, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT text{0, 0, size.cx, size.cy};
+    const int height = DrawTextW(dc, reinterpret_cast<const wchar_t*>(caption_.data()),
+                                 static_cast<int>(caption_.size()), &text,
+                                 DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, oldFont);
+    // A glyph may reach a little below its line; half a line more leaves room for any.
+    const LONG ink = std::min<LONG>(size.cy, std::max(0, height) + metrics.tmHeight / 2);
+    picture_ = {true, back_, ink};
+
+    const bool sameScreen = onto == Onto::kScreenChanges && shown_.valid && shown_.back == back_;
+    BitBlt(screen, 0, 0, size.cx, sameScreen ? std::max(shown_.ink, ink) : size.cy, dc, 0, 0,
+           SRCCOPY);
+    if (onto != Onto::kOther) {
+        shown_ = picture_;
+    }
 }
 
 HDC Win32Label::Buffer(HDC screen, SIZE size) {
@@ -229,6 +252,8 @@ HDC Win32Label::Buffer(HDC screen, SIZE size) {
         }
         bufferBitmap_ = bitmap;
         bufferSize_ = size;
+        picture_.valid = false;
+        shown_.valid = false;
     }
     return buffer_;
 }

@@ -36,8 +36,12 @@ public:
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint();
+    // Any DC but the label's own screen (PrintWindow's, a magnifier's); the label's own screen,
+    // from WM_PAINT; the label's own screen, from Refresh, which takes only the rows that differ
+    // from what it shows.
+    enum class Onto { kOther, kScreen, kScreenChanges };
     // The whole label, drawn off the screen and then copied onto it in one piece.
-    void DrawTo(HDC screen);
+    void DrawTo(HDC screen, Onto onto);
     // The off-screen picture the label is drawn into, kept from one paint to the next: SPIN
     // paints a thousand times, and making a bitmap for each paint took as long as the drawing.
     HDC Buffer(HDC screen, SIZE size);
@@ -63,6 +67,17 @@ private:
     HBITMAP bufferBitmap_ = nullptr;
     HGDIOBJ bufferFirstBitmap_ = nullptr;
     SIZE bufferSize_{};
+    // A picture of the label, in the buffer or on the label's screen: its background, with no
+    // ink from the row `ink` down.
+    struct Picture {
+        bool valid = false;
+        COLORREF back = 0;
+        LONG ink = 0;
+    };
+    Picture picture_;
+    Picture shown_;
+    // The label's own screen, while Refresh paints it.
+    HDC refreshScreen_ = nullptr;
 };
 
 }  // namespace orvanel::runtime::win32

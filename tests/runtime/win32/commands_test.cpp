@@ -1,6 +1,8 @@
 // SPIN painting before each pass and holding back the input that waits, and a failed save's
 // error box, owned by the window.
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -114,6 +116,115 @@ TEST_F(CommandsTest, SpinPaintsEveryPassAndTakesNoOtherInput) {
         EXPECT_EQ(watch.keyHandledInPass, 1001);
         EXPECT_EQ(program_->events.clicks, 1);
         EXPECT_FALSE(program_->window().HasEnded());
+    }
+}
+
+// What the label shows on the screen against the label drawn whole afresh, in one go, from its
+// caption, font and colours: after each of SPIN's paints, as the paint returns, and whenever
+// asked.
+class ScreenCheck {
+public:
+    explicit ScreenCheck(Program& program)
+        : program_(program), size_(SizeOf(program.labelClient())) {
+        check_ = this;
+        for (Picture* picture : {&screen_, &whole_}) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(info.bmiHeader);
+            info.bmiHeader.biWidth = size_.cx;
+            info.bmiHeader.biHeight = -size_.cy;  // top row first
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            picture->dc = CreateCompatibleDC(nullptr);
+            picture->bitmap =
+                CreateDIBSection(picture->dc, &info, DIB_RGB_COLORS,
+                                 reinterpret_cast<void**>(&picture->bits), nullptr, 0);
+            picture->first = SelectObject(picture->dc, picture->bitmap);
+        }
+        label_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            program.label(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelProc)));
+    }
+    ~ScreenCheck() {
+        SetWindowLongPtrW(program_.label(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_));
+        for (Picture* picture : {&screen_, &whole_}) {
+            SelectObject(picture->dc, picture->first);
+            DeleteObject(picture->bitmap);
+            DeleteDC(picture->dc);
+        }
+        check_ = nullptr;
+    }
+    ScreenCheck(const ScreenCheck&) = delete;
+    ScreenCheck& operator=(const ScreenCheck&) = delete;
+
+    // Whether the screen shows the label as a whole paint draws it.
+    bool ShowsWholeLabel() {
+        const auto& label = program_.window().Label1();
+        const RECT all{0, 0, size_.cx, size_.cy};
+        SetDCBrushColor(whole_.dc, label.BackColor());
+        FillRect(whole_.dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        SelectObject(whole_.dc, label.Font());
+        SetTextColor(whole_.dc, label.ForeColor());
+        SetBkMode(whole_.dc, TRANSPARENT);
+        const std::u16string shown = label.Caption();
+        const std::wstring caption(shown.begin(), shown.end());
+        RECT text = all;
+        DrawTextW(whole_.dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+                  DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+        HDC screen = GetDC(program_.label());
+        BitBlt(screen_.dc, 0, 0, size_.cx, size_.cy, screen, 0, 0, SRCCOPY);
+        ReleaseDC(program_.label(), screen);
+        GdiFlush();
+        const std::size_t bytes = static_cast<std::size_t>(size_.cx) * size_.cy * 4;
+        return std::memcmp(screen_.bits, whole_.bits, bytes) == 0;
+    }
+
+    int paints = 0;
+    int firstWrongPass = -1;
+
+private:
+    struct Picture {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ first = nullptr;
+        std::uint32_t* bits = nullptr;
+    };
+    static SIZE SizeOf(const RECT& rect) { return {rect.right, rect.bottom}; }
+
+    static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        ScreenCheck& check = *check_;
+        const LRESULT result = CallWindowProcW(check.label_, hwnd, message, wParam, lParam);
+        // SPIN's paint, into the label's own DC.
+        if (message == WM_PRINTCLIENT && WindowFromDC(reinterpret_cast<HDC>(wParam)) == hwnd) {
+            ++check.paints;
+            if (check.firstWrongPass < 0 && !check.ShowsWholeLabel()) {
+                check.firstWrongPass = check.program_.state().SpinCount;
+            }
+        }
+        return result;
+    }
+
+    static inline ScreenCheck* check_ = nullptr;
+    Program& program_;
+    SIZE size_;
+    Picture screen_;
+    Picture whole_;
+    WNDPROC label_;
+};
+
+// Each of SPIN's paints leaves the whole label on the screen, whatever the caption before it
+// covered, in each scheme; and the paint after SPIN shows its last draw.
+TEST_F(CommandsTest, EachOfSpinsPaintsLeavesTheWholeLabelOnTheScreen) {
+    for (const int scheme : {Form1::mnuColor, Form1::mnuBW, Form1::mnuWB}) {
+        SCOPED_TRACE(scheme);
+        program_->Command(scheme);
+        Pump();
+        ScreenCheck check(*program_);
+        EXPECT_TRUE(check.ShowsWholeLabel());
+        program_->Command(Form1::mnuSpin);
+        EXPECT_EQ(check.paints, 1000);
+        EXPECT_EQ(check.firstWrongPass, -1);
+        Pump();
+        EXPECT_TRUE(check.ShowsWholeLabel());
     }
 }
 
