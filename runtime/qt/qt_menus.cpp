@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "runtime/menu_tree.h"
 #include "runtime/qt/qt_convert.h"
@@ -163,6 +165,26 @@ private:
     QMenuBar& Bar() const { return *static_cast<QMenuBar*>(widget()); }
 };
 
+// Fusion, Qt's own style on Linux, marks a menu-bar item only while its drop-down is open: after
+// Alt or F10, a person working the bar from the keyboard would see no item as the current one.
+// Here the current item is marked whenever the bar has the keyboard; a mouse over it, as before,
+// marks nothing.
+class MenuBarStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item != nullptr && (item->state & State_Selected) &&
+            widget != nullptr && widget->hasFocus()) {
+            QStyleOptionMenuItem current(*item);
+            current.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &current, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 }  // namespace
 
 QAccessibleInterface* MenuAccessible(QObject* object) {
@@ -201,6 +223,9 @@ void QtForm::BuildMenu(const FormDesign& design) {
     menuColors.setResolveMask(~QPalette::ResolveMask{0});
     menuBar_->setPalette(menuColors);
     menuBar_->setAutoFillBackground(true);
+    auto* style = new MenuBarStyle;
+    style->setParent(menuBar_);  // a widget does not own its style
+    menuBar_->setStyle(style);
 
     // A QMenuBar and a QMenu each make drop-downs and commands of their own.
     QWidget* bar = menuBar_;

@@ -14,6 +14,8 @@ private slots:
     void keysDrawOrDoNothing();
     void altAloneMakesTheMenuBarActive_data();
     void altAloneMakesTheMenuBarActive();
+    void currentMenuBarItemIsMarked_data();
+    void currentMenuBarItemIsMarked();
     void virtualKeyCodes_data();
     void virtualKeyCodes();
     void keyCodesOnOtherLayouts_data();
@@ -112,6 +114,40 @@ void KeyboardTest::altAloneMakesTheMenuBarActive() {
     const QMenuBar* bar = program_->window().MenuBar();
     QCOMPARE(bar->activeAction(), bar->actions().first());
     QCOMPARE(program_->title(), kOpeningTitle);  // no command ran
+}
+
+// Worked from the keyboard, the menu bar shows which item is the current one, and only that one.
+void KeyboardTest::currentMenuBarItemIsMarked_data() {
+    QTest::addColumn<QList<Qt::Key>>("keys");
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("F10") << QList<Qt::Key>{Qt::Key_F10} << 0;
+    QTest::newRow("Alt") << QList<Qt::Key>{Qt::Key_Alt} << 0;
+    QTest::newRow("F10, Right, Right")
+        << QList<Qt::Key>{Qt::Key_F10, Qt::Key_Right, Qt::Key_Right} << 2;
+}
+
+void KeyboardTest::currentMenuBarItemIsMarked() {
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(int, current);
+
+    QVERIFY(QTest::qWaitForWindowActive(program_->window().windowHandle()));
+    QMenuBar* bar = program_->window().MenuBar();
+    const QColor unmarked = bar->grab().toImage().pixelColor(
+        bar->actionGeometry(bar->actions().at(current)).topLeft() + QPoint(2, 2));
+    for (const Qt::Key key : keys) {
+        program_->press(key);
+    }
+    QCOMPARE(bar->activeAction(), bar->actions().at(current));
+
+    const QImage shown = bar->grab().toImage();
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    QVERIFY(highlight != unmarked);
+    for (int i = 0; i < bar->actions().size(); ++i) {
+        // Inside the item's frame, clear of its caption.
+        const QPoint inside = bar->actionGeometry(bar->actions().at(i)).topLeft() + QPoint(2, 2);
+        QCOMPARE(shown.pixelColor(inside) == highlight, i == current);
+    }
 }
 
 void KeyboardTest::virtualKeyCodes_data() {
