@@ -53,23 +53,23 @@ void Win32Label::DpiChanged(bool coverClientArea) {
     if (coverClientArea) {
         RECT client;
         GetClientRect(GetParent(hwnd_), &client);
-        widthTwips_ = form_.ToTwips(client.right);
-        heightTwips_ = form_.ToTwips(client.bottom);
+        Resize(form_.ToTwips(client.right), form_.ToTwips(client.bottom));
+    } else {
+        Resize(widthTwips_, heightTwips_);  // the same twips, in the new DPI's pixels
     }
-    ApplySize();
 }
 
 void Win32Label::SetWidth(int16_t twips) {
-    widthTwips_ = twips;
-    ApplySize();
+    Resize(twips, heightTwips_);
 }
 
 void Win32Label::SetHeight(int16_t twips) {
-    heightTwips_ = twips;
-    ApplySize();
+    Resize(widthTwips_, twips);
 }
 
-void Win32Label::ApplySize() {
+void Win32Label::Resize(double widthTwips, double heightTwips) {
+    widthTwips_ = widthTwips;
+    heightTwips_ = heightTwips;
     SetWindowPos(hwnd_, nullptr, 0, 0, form_.ToPixels(widthTwips_), form_.ToPixels(heightTwips_),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -181,9 +181,6 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CAPTURECHANGED:
             pressed_ = false;
             return 0;
-        case WM_NCDESTROY:
-            hwnd_ = nullptr;
-            break;
         default:
             break;
     }

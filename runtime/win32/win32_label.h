@@ -45,7 +45,8 @@ private:
     // The off-screen picture the label is drawn into, kept from one paint to the next: SPIN
     // paints a thousand times, and making a bitmap for each paint took as long as the drawing.
     HDC Buffer(HDC screen, SIZE size);
-    void ApplySize();
+    // The size in twips, kept as given: the pixels follow from it at each DPI.
+    void Resize(double widthTwips, double heightTwips);
     void ApplyFont();
     // Asks for a paint of the whole label, unless one is already waiting.
     void Invalidate();

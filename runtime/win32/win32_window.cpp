@@ -33,7 +33,11 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
     if (message == WM_NCCREATE) {
         window->hwnd_ = hwnd;
     }
-    return window->HandleMessage(message, wParam, lParam);
+    const LRESULT result = window->HandleMessage(message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        window->hwnd_ = nullptr;  // its last message: the object may outlive its window
+    }
+    return result;
 }
 
 void Win32Window::RegisterWindowClass(const wchar_t* name, HICON icon, HICON smallIcon) {

@@ -34,7 +34,8 @@ inline HINSTANCE Instance() {
 HFONT MakeFont(const std::wstring& family, float points, bool bold, UINT dpi);
 
 // A window of a class whose window procedure is WindowProc. The object is handed to
-// CreateWindowExW and stored at WM_NCCREATE; from then on each message comes to HandleMessage.
+// CreateWindowExW and stored at WM_NCCREATE; from then on each message comes to HandleMessage,
+// and after WM_NCDESTROY the object has no window.
 class Win32Window {
 public:
     HWND Handle() const { return hwnd_; }
