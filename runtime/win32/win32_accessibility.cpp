@@ -64,12 +64,21 @@ NewsRegion::~NewsRegion() {
 }
 
 void NewsRegion::Create(HWND parent) {
+    parent_ = parent;
+}
+
+// The news window in the parent, below its other children, so that it never takes a click.
+bool NewsRegion::MakeWindow() {
+    if (parent_ == nullptr) {
+        return false;
+    }
     hwnd_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
-                            parent, nullptr, Instance(), nullptr);
+                            parent_, nullptr, Instance(), nullptr);
     if (hwnd_ == nullptr) {
-        return;
+        return false;
     }
     SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return true;
 }
 
 // The services a screen reader's news needs, once one runs: COM, the live region's mark and
@@ -125,7 +134,9 @@ void NewsRegion::Release() {
         provider_->Release();
         provider_ = nullptr;
     }
+    // The news window goes with its parent; no news may make one after that.
     hwnd_ = nullptr;
+    parent_ = nullptr;
 }
 
 void NewsRegion::UseUia(const UiaFunctions& functions) {
@@ -139,11 +150,13 @@ void NewsRegion::UseUia(const UiaFunctions& functions) {
 
 void NewsRegion::Tell(std::wstring_view news) {
     if (hwnd_ == nullptr) {
-        return;
+        BOOL screenReader = FALSE;
+        if (!SystemParametersInfoW(SPI_GETSCREENREADER, 0, &screenReader, 0) || !screenReader ||
+            !MakeWindow()) {
+            return;
+        }
     }
-    BOOL screenReader = FALSE;
-    if (!prepared_ && SystemParametersInfoW(SPI_GETSCREENREADER, 0, &screenReader, 0) &&
-        screenReader) {
+    if (!prepared_) {
         Prepare();
     }
     const std::wstring text(news);

@@ -13,9 +13,12 @@
 //    (EVENT_OBJECT_LIVEREGIONCHANGED), as Windows' own controls tell a changed status text.
 //    Active Accessibility readers hear it from the WinEvent, UI Automation ones through the
 //    system's proxy.
-// All of that is set up with the first news a running screen reader can hear (the system's
-// screen-reader flag), so that it costs nothing without one. Each call that fails, as on a
-// system without these services, leaves the rest working.
+// The window itself, and all of that, is made with the first news a running screen reader can
+// hear (the system's screen-reader flag), so that it costs nothing without one: under the
+// program's manifest a STATIC is common controls 6's, and making one loads comctl32, some 4 MiB
+// at every start. Without a reader the news goes nowhere, as nobody would hear it; a reader
+// started later gets the window with the next news. Each call that fails, as on a system
+// without these services, leaves the rest working.
 
 #include <oleacc.h>
 #include <uiautomationcore.h>
@@ -55,23 +58,26 @@ public:
     NewsRegion(const NewsRegion&) = delete;
     NewsRegion& operator=(const NewsRegion&) = delete;
 
-    // The news window in `parent`, below its other children, so that it never takes a click.
+    // The window the news window will go into once a screen reader runs.
     void Create(HWND parent);
     // Before the parent window goes: the live region's mark comes off, the UI Automation
     // provider is let go.
     void Release();
 
+    // The news window, or nullptr while no screen reader has been running for a news.
     HWND Handle() const { return hwnd_; }
-    // Said once by a screen reader that runs.
+    // Said once by a screen reader that runs; nothing at all without one.
     void Tell(std::wstring_view news);
     // Other functions in place of uiautomationcore.dll's, as a test gives them; they are used
     // with or without a screen reader.
     void UseUia(const UiaFunctions& functions);
 
 private:
+    bool MakeWindow();
     void Prepare();
     bool Notify(const wchar_t* news);
 
+    HWND parent_ = nullptr;
     HWND hwnd_ = nullptr;
     bool comStarted_ = false;
     IAccPropServices* properties_ = nullptr;

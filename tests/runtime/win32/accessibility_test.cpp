@@ -53,6 +53,35 @@ std::u16string NameOf(IAccessible& accessible) {
     return text;
 }
 
+// The system's screen-reader flag on while it lives, as a running screen reader sets it, then as
+// it was. Only for this session: nothing goes into the prefix's settings (no SPIF_UPDATEINIFILE),
+// and the backend's prefix and wineserver are the run's own.
+class ScreenReaderOn {
+public:
+    ScreenReaderOn() {
+        SystemParametersInfoW(SPI_GETSCREENREADER, 0, &before_, 0);
+        EXPECT_TRUE(SystemParametersInfoW(SPI_SETSCREENREADER, TRUE, nullptr, 0));
+        BOOL now = FALSE;
+        EXPECT_TRUE(SystemParametersInfoW(SPI_GETSCREENREADER, 0, &now, 0) && now);
+    }
+    ~ScreenReaderOn() { SystemParametersInfoW(SPI_SETSCREENREADER, before_, nullptr, 0); }
+    ScreenReaderOn(const ScreenReaderOn&) = delete;
+    ScreenReaderOn& operator=(const ScreenReaderOn&) = delete;
+
+private:
+    BOOL before_ = FALSE;
+};
+
+// The form's child windows, top first.
+std::vector<HWND> ChildrenOf(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
 class AccessibilityTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -97,6 +126,10 @@ TEST_F(AccessibilityTest, LongestPassageIsReadWhole) {
 // it is told, which has no size.
 TEST_F(AccessibilityTest, LabelIsTheWindowsFirstChild) {
     ASSERT_TRUE(window_);
+    const ScreenReaderOn reader;
+    program_->Click();  // the first news a reader hears makes the news window
+    Pump();
+    ASSERT_NE(program_->news(), nullptr);
     VARIANT children[3];
     LONG count = 0;
     ASSERT_TRUE(SUCCEEDED(AccessibleChildren(window_.get(), 0, 3, children, &count)));
@@ -146,6 +179,7 @@ void CALLBACK OnLiveRegionChanged(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND 
 
 TEST_F(AccessibilityTest, EachPassageAndTheOpeningOneGoOutAsALiveRegionChangeOnce) {
     program_.reset();
+    const ScreenReaderOn reader;
     LiveNews().clear();
     const HWINEVENTHOOK hook =
         SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
@@ -225,6 +259,7 @@ struct FakeUia {
 // listen and it goes out, else the live region's change. The news after each case, with no
 // notification to be had, is the barrier: its live region change comes after any of the case's.
 TEST_F(AccessibilityTest, EachNewsGoesOutByOneEventOnly) {
+    const ScreenReaderOn reader;
     struct Case {
         const char* name;
         BOOL listening;
@@ -278,9 +313,7 @@ TEST_F(AccessibilityTest, EachNewsGoesOutByOneEventOnly) {
 // uiautomationcore. Wine refuses the mark and has no notification; the news still goes out.
 TEST_F(AccessibilityTest, NewsGoesOutWithAScreenReaderRunning) {
     program_.reset();
-    ASSERT_TRUE(SystemParametersInfoW(SPI_SETSCREENREADER, TRUE, nullptr, 0));
-    BOOL reader = FALSE;
-    SystemParametersInfoW(SPI_GETSCREENREADER, 0, &reader, 0);
+    const ScreenReaderOn reader;
     program_ = std::make_unique<Program>();
     LiveNews().clear();
     const HWINEVENTHOOK hook =
@@ -290,11 +323,39 @@ TEST_F(AccessibilityTest, NewsGoesOutWithAScreenReaderRunning) {
     Pump();
     UnhookWinEvent(hook);
     program_.reset();  // the services let go as the window goes
-    SystemParametersInfoW(SPI_SETSCREENREADER, FALSE, nullptr, 0);
 
-    ASSERT_TRUE(reader);
     ASSERT_EQ(LiveNews().size(), 1u);
     EXPECT_NE(LiveNews()[0].find(u" Number "), std::u16string::npos) << "a passage, numbered";
+}
+
+// Without a screen reader the news makes no window (a STATIC would load comctl32 at every start)
+// and raises no event. The barrier: a reader starts, and the next news is the first event heard,
+// from a window made then, below the label.
+TEST_F(AccessibilityTest, NoScreenReaderNoNewsWindowAndNoEvent) {
+    program_.reset();
+    LiveNews().clear();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                        OnLiveRegionChanged, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    program_ = std::make_unique<Program>();  // the opening news
+    Pump();
+    program_->Click();
+    Pump();
+    ASSERT_NE(DrawnNumber(program_->title()), 0);
+    EXPECT_EQ(program_->news(), nullptr);
+    EXPECT_EQ(ChildrenOf(program_->hwnd()), std::vector<HWND>{program_->label()});
+
+    {
+        const ScreenReaderOn reader;
+        program_->window().Announce(u"Barrier.");
+        Pump();
+    }
+    UnhookWinEvent(hook);
+    EXPECT_EQ(LiveNews(), std::vector<std::u16string>{u"Barrier."});
+    ASSERT_NE(program_->news(), nullptr);
+    EXPECT_EQ(ChildrenOf(program_->hwnd()),
+              (std::vector<HWND>{program_->label(), program_->news()}));
 }
 
 }  // namespace
