@@ -155,7 +155,7 @@ def run(programs, runs, env, screen):
     return results
 
 
-def report(results, runs):
+def report(results, runs, aim):
     medians = {}
     for name, samples in results.items():
         times = [seconds * 1000 for seconds, _ in samples]
@@ -166,8 +166,8 @@ def report(results, runs):
               f"peak memory {medians[name][1]:6.1f} MiB")
     (orvanel_time, orvanel_memory), (bare_time, bare_memory) = medians["orvanel"], medians["bare"]
     print(f"\n{runs} starts each, medians")
-    print(f"ratio start-up orvanel / bare: {orvanel_time / bare_time:.3f} (aim: within 1.2)")
-    print(f"ratio peak memory orvanel / bare: {orvanel_memory / bare_memory:.3f} (aim: within 1.2)")
+    print(f"ratio start-up orvanel / bare: {orvanel_time / bare_time:.3f} (aim: within {aim})")
+    print(f"ratio peak memory orvanel / bare: {orvanel_memory / bare_memory:.3f} (aim: within {aim})")
 
 
 def wine64(build):
@@ -212,7 +212,8 @@ def main():
                                wine64(build)]
                 subprocess.run([*LAUNCHER, "--start"], env=env, check=True)
             screen = Framebuffer(scratch / "Xvfb_screen0")
-            report(run(programs, args.runs, env, screen), args.runs)
+            # The Windows build is held to a tenth over its bare window, as its SPIN is.
+            report(run(programs, args.runs, env, screen), args.runs, 1.1 if args.windows else 1.2)
         finally:
             if LAUNCHER:
                 subprocess.run([*LAUNCHER, "--stop"], env=env, check=False)
