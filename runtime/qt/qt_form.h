@@ -27,10 +27,8 @@
 class QMenuBar;
 
 namespace orvanel::runtime::qt {
-class NewsBar;
-}
 
-namespace orvanel::runtime::qt {
+class NewsBar;
 
 // Qt's own Wayland client, as against the xcb one that also serves Xwayland.
 bool NativeWayland();

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QChar>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -160,8 +159,8 @@ bool QtForm::MenuKey(const QKeyEvent& event) {
     }
     if (modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
         for (QAction* action : menuBar_->actions()) {
-            const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
-            if (!mnemonic.isEmpty() && mnemonic[0].key() == static_cast<Qt::Key>(event.key())) {
+            const QChar letter = AccessLetterOf(*action);
+            if (!letter.isNull() && letter.toUpper().unicode() == event.key()) {
                 if (action->menu() != nullptr) {
                     menuBar_->setActiveAction(action);
                 } else {

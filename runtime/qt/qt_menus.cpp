@@ -43,10 +43,6 @@ QString ReadCaption(const QString& caption) {
     return read;
 }
 
-QChar AccessLetterOf(const QAction& action) {
-    return QChar(AccessLetter(action.text().toStdU16String()));
-}
-
 // An item of the menu bar. Qt 6.4 has no role that AT-SPI calls a menu; an item that opens a
 // drop-down is a popup menu to it, which Orca names with the item ("Display popup menu"), where
 // Qt's own item reads like any command.
@@ -186,6 +182,10 @@ public:
 };
 
 }  // namespace
+
+QChar AccessLetterOf(const QAction& action) {
+    return QChar(AccessLetter(action.text().toStdU16String()));
+}
 
 QAccessibleInterface* MenuAccessible(QObject* object) {
     if (auto* bar = qobject_cast<QMenuBar*>(object)) {
