@@ -1,12 +1,13 @@
 #pragma once
 
-// The program's one window and its handlers. The handlers are defined beside the subsystem
-// they belong to: the draw, Previous and SPIN in passages/, the colour schemes in display/,
-// Save in save/, and the rest here in app/.
+// The program's one window and its handlers. The window composes the subsystems: the passages
+// and their draw (passages/), the colour schemes (display/) and Save (save/); each handler reads
+// as the steps of its algorithm and calls them.
 
 #include <cstdint>
 
 #include "app/window_state.h"
+#include "display/schemes.h"
 #include "runtime/files.h"
 #include "runtime/form.h"
 #include "runtime/random.h"
@@ -44,10 +45,8 @@ public:
 
 private:
     void ShuffleColors();
-    // ColorIndex <- a palette index from 1 to 15, drawn from the generator.
-    void DrawColorIndex();
-
-    float Rnd(float number) { return random_.Rnd(number); }
+    // The label in the scheme's colours.
+    void ApplyScheme(Scheme scheme);
 
     runtime::Form& Me;
     runtime::Label& Label1;

@@ -1,51 +1,46 @@
-#include "app/form1.h"
+#include "display/schemes.h"
+
+#include <array>
+
 #include "runtime/conversions.h"
 
 namespace orvanel {
 
-using runtime::QBColor;
+namespace {
 
-// 1 to 15, never 0: black is the background. 1 and 15 come up half as often as the rest.
-void Form1::DrawColorIndex() {
-    const float r = Rnd(ColorIndex);
+// A foreground drawn from the palette, rather than one fixed index.
+constexpr int16_t kDrawn = -1;
+
+struct SchemePalette {
+    Scheme scheme;
+    int16_t fore;  // palette index, or kDrawn
+    int16_t back;
+};
+
+// In the order of Scheme, so that a scheme is its own index.
+constexpr std::array<SchemePalette, 3> kSchemes = {{
+    {Scheme::Color, kDrawn, 0},
+    {Scheme::BlackWhite, 0, 15},
+    {Scheme::WhiteBlack, 15, 0},
+}};
+static_assert(kSchemes[static_cast<size_t>(Scheme::Color)].scheme == Scheme::Color &&
+              kSchemes[static_cast<size_t>(Scheme::BlackWhite)].scheme == Scheme::BlackWhite &&
+              kSchemes[static_cast<size_t>(Scheme::WhiteBlack)].scheme == Scheme::WhiteBlack);
+
+}  // namespace
+
+void DrawColorIndex(runtime::Random& random, int16_t& ColorIndex) {
+    const float r = random.Rnd(ColorIndex);
     ColorIndex = runtime::RoundToInt16(static_cast<double>(r) * 14.0 + 1.0);
 }
 
-// Random foreground and background while the colour scheme is on. The two may match, hiding the
-// text until the next shuffle, draw or scheme change.
-void Form1::ShuffleColors() {
-    if (!ColorOn) {
-        return;
+SchemeColors ColorsOf(Scheme scheme, runtime::Random& random, int16_t& ColorIndex) {
+    const SchemePalette& colors = kSchemes.at(static_cast<size_t>(scheme));
+    if (colors.fore == kDrawn) {
+        DrawColorIndex(random, ColorIndex);
+        return {runtime::QBColor(ColorIndex), runtime::QBColor(colors.back)};
     }
-    DrawColorIndex();
-    Label1.SetForeColor(QBColor(ColorIndex));
-    DrawColorIndex();
-    Label1.SetBackColor(QBColor(ColorIndex));
-}
-
-void Form1::mnuBW_Click() {
-    BlackWhiteOn = true;
-    ColorOn = false;
-    WhiteBlackOn = kFlagOff;
-    Label1.SetForeColor(QBColor(0));
-    Label1.SetBackColor(QBColor(15));
-}
-
-void Form1::mnuColor_Click() {
-    ColorOn = true;
-    BlackWhiteOn = false;
-    WhiteBlackOn = kFlagOff;
-    DrawColorIndex();
-    Label1.SetForeColor(QBColor(ColorIndex));
-    Label1.SetBackColor(QBColor(0));
-}
-
-void Form1::mnuWB_Click() {
-    WhiteBlackOn = kFlagOn;
-    BlackWhiteOn = false;
-    ColorOn = false;
-    Label1.SetForeColor(QBColor(15));
-    Label1.SetBackColor(QBColor(0));
+    return {runtime::QBColor(colors.fore), runtime::QBColor(colors.back)};
 }
 
 }  // namespace orvanel

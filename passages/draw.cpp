@@ -1,8 +1,7 @@
-#include <string_view>
-#include <utility>
+#include "passages/draw.h"
 
-#include "app/form1.h"
-#include "passages/passage_table.h"
+#include <string_view>
+
 #include "runtime/conversions.h"
 
 namespace orvanel {
@@ -10,50 +9,25 @@ namespace orvanel {
 namespace {
 
 constexpr std::u16string_view kTitlePrefix = u"Orvanel  Quo\u2020e   #";
+constexpr int16_t kPasses = 1000;
+
+// Double precision keeps r2 just below 1 from rounding up to 323.
+int16_t NumberOf(float r2) {
+    return runtime::FloorToInt16(static_cast<double>(r2) * 322.0 + 1.0);
+}
 
 }  // namespace
 
-void Form1::DrawPassage() {
-    using runtime::QBColor;
-
-    // A thousand passes, each handing the number of the pass before to the generator; only the
-    // last number counts. Double precision keeps r2 just below 1 from rounding up to 323.
-    for (DrawCount = 1; DrawCount <= 1000; ++DrawCount) {
-        const float r1 = Rnd(QuoteNumber);
-        const float r2 = Rnd(r1);
-        QuoteNumber = runtime::FloorToInt16(static_cast<double>(r2) * 322.0 + 1.0);
+void DrawQuoteNumber(runtime::Random& random, int16_t& QuoteNumber, int16_t& DrawCount) {
+    for (DrawCount = 1; DrawCount <= kPasses; ++DrawCount) {
+        const float r1 = random.Rnd(QuoteNumber);
+        const float r2 = random.Rnd(r1);
+        QuoteNumber = NumberOf(r2);
     }
+}
 
-    // The title names the number drawn.
-    Me.SetCaption(std::u16string(kTitlePrefix) + runtime::DecimalString(QuoteNumber));
-
-    // The passage; the two numbers past the table's end show the fallback, larger.
-    Label1.SetFontSize(20.0f);
-    if (QuoteNumber >= 1 && QuoteNumber <= PassageCount) {
-        Label1.SetCaption(PassageTable(QuoteNumber));
-    } else {
-        Label1.SetFontSize(26.0f);
-        Label1.SetCaption(FallbackCaption);
-    }
-
-    // A new passage keeps the colour scheme in force, with a new colour under Color.
-    if (ColorOn) {
-        DrawColorIndex();
-        Label1.SetForeColor(QBColor(ColorIndex));
-        Label1.SetBackColor(QBColor(0));
-    }
-    if (BlackWhiteOn) {
-        Label1.SetForeColor(QBColor(0));
-        Label1.SetBackColor(QBColor(15));
-    }
-    if (WhiteBlackOn == kFlagOn) {
-        Label1.SetForeColor(QBColor(15));
-        Label1.SetBackColor(QBColor(0));
-    }
-
-    // Previous shows the passage before this one.
-    PreviousCaption = std::move(CurrentCaption);
-    CurrentCaption = Label1.Caption();
+std::u16string DrawnTitle(int16_t quoteNumber) {
+    return std::u16string(kTitlePrefix) + runtime::DecimalString(quoteNumber);
 }
 
 }  // namespace orvanel

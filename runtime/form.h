@@ -50,13 +50,23 @@ struct FormDesign {
     std::span<const MenuItemDesign> menu;
 };
 
+// Form_KeyDown's Shift: the modifiers held, as these bits added together.
+inline constexpr int16_t kShiftMask = 1;
+inline constexpr int16_t kCtrlMask = 2;
+inline constexpr int16_t kAltMask = 4;
+
+inline int16_t ShiftState(bool shift, bool ctrl, bool alt) {
+    return static_cast<int16_t>((shift ? kShiftMask : 0) | (ctrl ? kCtrlMask : 0) |
+                                (alt ? kAltMask : 0));
+}
+
 // What a backend raises. Every handler runs to completion on the one UI thread before the next
 // event is taken.
 class FormEvents {
 public:
     virtual void Form_Load() = 0;
     virtual void Label1_Click() = 0;
-    // Shift: 1 Shift, 2 Ctrl, 4 Alt, added together.
+    // Shift: ShiftState of the modifiers held.
     virtual void Form_KeyDown(int16_t& KeyCode, int16_t Shift) = 0;
     virtual void Menu_Click(int id) = 0;
     virtual void Form_Deactivate() = 0;

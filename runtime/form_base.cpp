@@ -4,6 +4,30 @@
 
 namespace orvanel::runtime {
 
+void FormBase::LoadAndShow() {
+    Raise([](FormEvents& events) { events.Form_Load(); });
+    if (ended_) {
+        return;
+    }
+    Centre();
+    shown_ = true;
+    Show();
+}
+
+void FormBase::Announce(std::u16string_view news) {
+    if (!shown_) {
+        heldNews_ = std::u16string(news);
+        return;
+    }
+    Tell(news);
+}
+
+void FormBase::TellHeldNews() {
+    if (auto news = std::exchange(heldNews_, std::nullopt); news && !ended_) {
+        Tell(*news);
+    }
+}
+
 void FormBase::Unload() {
     if (unloading_ || ended_) {
         return;

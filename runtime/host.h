@@ -1,8 +1,9 @@
 #pragma once
 
-// Where a backend comes in: it builds the window from its design, owns the services the
-// handlers use, and runs the event loop. The program's main() knows only this header, so a new
-// backend is chosen in runtime/ alone.
+// Where a backend comes in: it answers the command line, settles what the process starts with,
+// builds the window from its design, owns the services the handlers use, and runs the event
+// loop. The program's main() knows only this header, so a new backend is chosen in runtime/
+// alone.
 
 #include <memory>
 
@@ -26,7 +27,9 @@ public:
     virtual int Run(FormEvents& events) = 0;
 };
 
-// Implemented by the backend the build selects.
-std::unique_ptr<Host> CreateHost(int& argc, char** argv, const FormDesign& design);
+// Implemented by the backend the build links. Null when the program is to end at once, with
+// exitStatus set: the command line has been answered, or the window cannot be had, which has
+// been said (on standard error, or in a message box where there is none).
+std::unique_ptr<Host> CreateHost(int argc, char** argv, const FormDesign& design, int& exitStatus);
 
 }  // namespace orvanel::runtime

@@ -15,12 +15,12 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-char ToByte(char16_t c) {
+char ToByte(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
         return static_cast<char>(c);
     }
     const auto* found = std::find(kHighControls.begin(), kHighControls.end(), c);
-    if (c != 0 && found != kHighControls.end()) {
+    if (found != kHighControls.end()) {
         return static_cast<char>(0x80 + (found - kHighControls.begin()));
     }
     return '?';
@@ -37,6 +37,20 @@ void AppendUtf16(std::u16string& text, char32_t c) {
         c -= 0x10000;
         text += static_cast<char16_t>(0xD800 + (c >> 10));
         text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+}
+
+// Each code point of UTF-16 text, a surrogate without its partner as U+FFFD.
+template <typename Visit>
+void ForEachCodePoint(std::u16string_view text, Visit visit) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        visit(c);
     }
 }
 
@@ -71,43 +85,56 @@ std::u16string FromUtf8(std::string_view bytes) {
 std::string ToUtf8(std::u16string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
+    const auto byte = [&bytes](char32_t bits) { bytes += static_cast<char>(bits); };
+    ForEachCodePoint(text, [&byte](char32_t c) {
         if (c < 0x80) {
-            bytes += static_cast<char>(c);
+            byte(c);
         } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
+            byte(0xC0 | (c >> 6));
+            byte(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
+            byte(0xE0 | (c >> 12));
+            byte(0x80 | ((c >> 6) & 0x3F));
+            byte(0x80 | (c & 0x3F));
         } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
+            byte(0xF0 | (c >> 18));
+            byte(0x80 | ((c >> 12) & 0x3F));
+            byte(0x80 | ((c >> 6) & 0x3F));
+            byte(0x80 | (c & 0x3F));
         }
-    }
+    });
     return bytes;
+}
+
+std::wstring ToWide(std::u16string_view text) {
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        return {text.begin(), text.end()};
+    } else {
+        std::wstring wide;
+        wide.reserve(text.size());
+        ForEachCodePoint(text, [&wide](char32_t c) { wide += static_cast<wchar_t>(c); });
+        return wide;
+    }
+}
+
+std::u16string FromWide(std::wstring_view text) {
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+        return {text.begin(), text.end()};
+    } else {
+        std::u16string narrow;
+        narrow.reserve(text.size());
+        for (const wchar_t w : text) {
+            const auto c = static_cast<char32_t>(w);
+            AppendUtf16(narrow, c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) ? c : U'\uFFFD');
+        }
+        return narrow;
+    }
 }
 
 std::string ToWindows1252(std::u16string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            ++i;  // one character beyond the BMP, one "?"
-        }
-        bytes += ToByte(c);
-    }
+    ForEachCodePoint(text, [&bytes](char32_t c) { bytes += ToByte(c); });
     return bytes;
 }
 

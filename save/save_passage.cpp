@@ -1,15 +1,12 @@
-#include <algorithm>
-#include <string_view>
-#include <vector>
+#include "save/save_passage.h"
 
-#include "app/form1.h"
+#include <algorithm>
+#include <vector>
 
 namespace orvanel {
 
 namespace {
 
-constexpr std::u16string_view kSavedPassagesFile = u"Zaruvurid2.txt";
-constexpr std::u16string_view kErrorTitle = u"Orvanel";
 constexpr std::u16string_view kCannotWrite = u"Cannot write file ";
 
 // A message box grows as wide as its longest line, and a path has no spaces to break at.
@@ -61,20 +58,15 @@ std::u16string FailureMessage(const runtime::FileError& failure) {
 
 }  // namespace
 
-// Appends the caption on screen between two empty lines. The block reaches the file whole or
-// not at all; a failure is reported and the program carries on as it was, without the beep
-// that tells of a save done, and the word a screen reader says for it.
-void Form1::mnuPrint_Click() {
-    runtime::SequentialFile file(files_, kSavedPassagesFile);
+std::optional<std::u16string> SavePassage(runtime::Files& files, std::u16string_view caption) {
+    runtime::SequentialFile file(files, kSavedPassagesFile);
     file.Print(u"");
-    file.Print(Label1.Caption());
+    file.Print(caption);
     file.Print(u"");
     if (const auto failure = file.Close()) {
-        Me.ShowError(kErrorTitle, FailureMessage(*failure));
-        return;
+        return FailureMessage(*failure);
     }
-    Me.Beep();
-    Me.Announce(u"Saved.");
+    return std::nullopt;
 }
 
 }  // namespace orvanel

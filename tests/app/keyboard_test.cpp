@@ -60,7 +60,7 @@ TEST_P(KeyDownTest, OnlyTheElevenKeysActEachRunningItsOneCommand) {
         Rig rig;
         rig.Loaded().form1.mnuColor_Click();  // so that C has something to shuffle
         rig.form.calls.clear();
-        int16_t keyCode = static_cast<int16_t>(code);
+        auto keyCode = static_cast<int16_t>(code);
         rig.form1.Form_KeyDown(keyCode, shift);
 
         const auto known = kCommands.find(code);

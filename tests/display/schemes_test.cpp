@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                -1,
                                {"Label1.ForeColor=#FFFFFF", "Label1.BackColor=#000000"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ColorTest, TheFirstChoiceAfterStartDrawsFromIndexZero) {
     Rig rig;

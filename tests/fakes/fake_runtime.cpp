@@ -95,10 +95,23 @@ void FakeForm::Beep() {
 
 void FakeForm::Announce(std::u16string_view news) {
     Record("Announce=" + runtime::ToUtf8(news));
+    FormBase::Announce(news);
 }
 
-void FakeForm::ShowError(std::u16string_view title, std::u16string_view message) {
-    Record("ShowError=" + runtime::ToUtf8(title) + "|" + runtime::ToUtf8(message));
+void FakeForm::Centre() {
+    Record("Centre");
+}
+
+void FakeForm::Show() {
+    Record("Show");
+}
+
+void FakeForm::Tell(std::u16string_view news) {
+    Record("Tell=" + runtime::ToUtf8(news));
+}
+
+void FakeForm::ShowError(std::u16string_view boxTitle, std::u16string_view message) {
+    Record("ShowError=" + runtime::ToUtf8(boxTitle) + "|" + runtime::ToUtf8(message));
 }
 
 void FakeRandom::ScriptDraw(float r2, float filler) {

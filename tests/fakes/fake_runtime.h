@@ -76,11 +76,19 @@ public:
     void Unload() override;
     void End() override;
     void Beep() override;
-    void ShowError(std::u16string_view title, std::u16string_view message) override;
+    void ShowError(std::u16string_view boxTitle, std::u16string_view message) override;
     void Announce(std::u16string_view news) override;
+
+    // The screen reader hears the news held until the window was shown.
+    void Shown() { TellHeldNews(); }
 
 protected:
     void LeaveEventLoop() override { ended = true; }
+    void Centre() override;
+    void Show() override;
+    // What a screen reader is told, recorded as "Tell=": Announce is the handlers' call, which
+    // the form holds until it is shown.
+    void Tell(std::u16string_view news) override;
 };
 
 class FakeRandom final : public runtime::Random {

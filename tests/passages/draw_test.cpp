@@ -42,11 +42,11 @@ TEST_P(DrawPassageTest, ShowsTheNumberDrawnInTheTitleAndItsPassageInTheLabel) {
     std::vector<std::string> expected = {"Caption=" + kTitle + std::to_string(draw.number),
                                          "Label1.FontSize=20"};
     if (draw.fontSize == 26) {
-        expected.push_back("Label1.FontSize=26");
+        expected.emplace_back("Label1.FontSize=26");
     }
     expected.push_back("Label1.Caption=" + caption);
-    expected.push_back("Label1.ForeColor=#FFFFFF");
-    expected.push_back("Label1.BackColor=#000000");
+    expected.emplace_back("Label1.ForeColor=#FFFFFF");
+    expected.emplace_back("Label1.BackColor=#000000");
     EXPECT_EQ(rig.form.calls, expected);
     EXPECT_EQ(rig.state().QuoteNumber, draw.number);
     EXPECT_EQ(rig.form.label.fontSize, draw.fontSize);
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DrawCase{"past_the_table_shows_the_fallback", 320.5f / 322, 321, 26},
                     // In single precision r2*322+1 would round up to 323.
                     DrawCase{"just_below_one_gives_322_never_323", kJustBelowOne, 322, 26}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DrawTest, EachPassHandsThePreviousNumberAndThenR1ToTheGenerator) {
     Rig rig;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "passages/passage_table.h"
@@ -74,9 +75,9 @@ TEST(SpinTest, PaintsBeforeEachOfAThousandDrawsThenBeeps) {
 TEST(SpinTest, LeavesTheLastTwoDrawsInTheHistory) {
     Rig rig;
     rig.Loaded();
-    rig.random.script.assign(998 * 2000, 0.0f);  // 998 draws of entry 1
-    rig.random.ScriptDraw(0.5f);                 // the 999th: 162
-    rig.random.ScriptDraw(0.75f);                // the 1000th: 242
+    rig.random.script.assign(std::size_t{998} * 2000, 0.0f);  // 998 draws of entry 1
+    rig.random.ScriptDraw(0.5f);                              // the 999th: 162
+    rig.random.ScriptDraw(0.75f);                             // the 1000th: 242
     rig.form1.mnuSpin_Click();
     EXPECT_EQ(rig.state().PreviousCaption, PassageTable(162));
     EXPECT_EQ(rig.state().CurrentCaption, PassageTable(242));

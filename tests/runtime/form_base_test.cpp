@@ -75,11 +75,12 @@ TEST(FormBaseTest, EndComesOnceAndUnloadAfterItRaisesNothing) {
 // Handlers that run what the test gives them, as the one event they get.
 struct ScriptedEvents final : FormEvents {
     fakes::FakeForm& form;
+    std::function<void()> load = [] {};
     std::function<void()> click;
     std::function<void()> menu;
 
     explicit ScriptedEvents(fakes::FakeForm& f) : form(f) {}
-    void Form_Load() override {}
+    void Form_Load() override { load(); }
     void Label1_Click() override { click(); }
     void Form_KeyDown(int16_t&, int16_t) override {}
     void Menu_Click(int) override { menu(); }
@@ -139,6 +140,41 @@ TEST(FormNewsTest, AnEventRaisedInsideAHandlerWaitsForTheOutermost) {
     };
     form.Raise([](FormEvents& handlers) { handlers.Label1_Click(); });
     EXPECT_EQ(Told(form), (std::vector<std::string>{"inner"}));
+}
+
+// Load, then the window centred and shown; the opening passage waits until the window is on the
+// screen, and is told once.
+TEST(FormStartTest, LoadThenCentreAndShowWithTheOpeningNewsHeldUntilShown) {
+    fakes::FakeForm form;
+    ScriptedEvents events(form);
+    form.Attach(events);
+    events.load = [&] { form.label.SetCaption(u"the opening passage"); };
+    form.LoadAndShow();
+    EXPECT_EQ(form.calls,
+              (std::vector<std::string>{"Label1.Caption=the opening passage",
+                                        "Announce=the opening passage", "Centre", "Show"}));
+    form.calls.clear();
+    form.Shown();
+    form.Shown();
+    events.click = [&] { form.label.SetCaption(u"a draw"); };
+    form.Raise([](FormEvents& handlers) { handlers.Label1_Click(); });
+    EXPECT_EQ(form.calls,
+              (std::vector<std::string>{"Tell=the opening passage", "Label1.Caption=a draw",
+                                        "Announce=a draw", "Tell=a draw"}));
+}
+
+TEST(FormStartTest, ALoadThatEndsTheProgramShowsNothing) {
+    fakes::FakeForm form;
+    ScriptedEvents events(form);
+    form.Attach(events);
+    events.load = [&] {
+        form.label.SetCaption(u"never seen");
+        form.End();
+    };
+    form.LoadAndShow();
+    form.Shown();
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"Label1.Caption=never seen", "End"}));
+    EXPECT_TRUE(form.ended);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8Test,
                                          Utf8Case{"three_bytes", "\xE2\x80\xA0", u"\u2020"},
                                          Utf8Case{"four_bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
                                          Utf8Case{"empty", "", u""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class BadUtf8Test : public testing::TestWithParam<Utf8Case> {};
 
@@ -56,13 +56,28 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
                     Utf8Case{"beyond_10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                     Utf8Case{"lone_continuation", "\x80x", u"\uFFFDx"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Utf8Test, EncodesALoneSurrogateAsAReplacement) {
     const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00};
     EXPECT_EQ(ToUtf8(std::u16string_view(lone, 4)),
               "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD");
+}
+
+// Wide strings are UTF-16 as they are on Windows, or UTF-32 as they are on Linux: one pair of
+// surrogates one character, a lone surrogate or a character beyond U+10FFFF a replacement.
+TEST(WideTest, CarriesEveryCharacterBothWays) {
+    const std::u16string text = u"Quo\u2020e \u00A0\U0001F600";
+    EXPECT_EQ(FromWide(ToWide(text)), text);
+    EXPECT_EQ(ToWide(text).size(), sizeof(wchar_t) == 2 ? text.size() : text.size() - 1);
+    const char16_t lone[] = {u'a', 0xDC00};
+    EXPECT_EQ(FromWide(ToWide(std::u16string_view(lone, 2))),
+              sizeof(wchar_t) == 2 ? std::u16string(lone, 2) : u"a\uFFFD");
+    if constexpr (sizeof(wchar_t) == 4) {
+        const wchar_t beyond[] = {L'b', static_cast<wchar_t>(0x110000)};
+        EXPECT_EQ(FromWide(std::wstring_view(beyond, 2)), u"b\uFFFD");
+    }
 }
 
 }  // namespace
