@@ -81,8 +81,8 @@ public:
         }
         const auto elapsed = std::chrono::steady_clock::now() - clock_;
         std::printf("%-6s %7d %10ld %10ld %9.3f %9.3f %8.0f\n", phase, done, now.rssKib, now.hwmKib,
-                    static_cast<double>(now.rssKib) / start_.rssKib,
-                    static_cast<double>(now.hwmKib) / start_.hwmKib,
+                    static_cast<double>(now.rssKib) / static_cast<double>(start_.rssKib),
+                    static_cast<double>(now.hwmKib) / static_cast<double>(start_.hwmKib),
                     std::chrono::duration<double, std::milli>(elapsed).count());
         if (!warmed_ && done > 0) {
             warm_ = now;  // the first sample after use, past the allocations of a first draw
@@ -142,9 +142,9 @@ int SoakOnNullPorts() {
     return 0;
 }
 
-int SoakInWindow(int argc, char** argv) {
+int SoakInWindow(const char* programPath) {
     using orvanel::runtime::qt::QtHost;
-    QtHost host(argc, argv, orvanel::Form1::Design());
+    QtHost host(orvanel::Form1::Design(), programPath);
     CountingFiles files;  // not the host's disk: the soak writes no file
     orvanel::Form1 form1(host.Me(), host.RandomSource(), files);
     host.Start(form1);
@@ -166,7 +166,7 @@ int SoakInWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--window") == 0) {
-        return SoakInWindow(argc, argv);
+        return SoakInWindow(argv[0]);
     }
     return SoakOnNullPorts();
 }

@@ -79,7 +79,7 @@ double TimeFloor(QLabel& label, const std::vector<QString>& captions) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRuns;
 
-    QtHost host(argc, argv, orvanel::Form1::Design());
+    QtHost host(orvanel::Form1::Design(), argv[0]);
     orvanel::Form1 form1(host.Me(), host.RandomSource(), host.FileSystem());
     host.Start(form1);
     if (!WaitUntilExposed(host.Window())) {

@@ -1,16 +1,16 @@
 #include "runtime/posix/posix_files.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <pthread.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "runtime/posix/standard_streams.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <initializer_list>
 
 namespace orvanel::runtime::posix {

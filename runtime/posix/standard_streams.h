@@ -3,7 +3,7 @@
 namespace orvanel::runtime::posix {
 
 // Makes the three standard streams safe to write, whatever the launcher left them as. Call it
-// first in main, before the toolkit opens any descriptor.
+// first, before the toolkit opens any descriptor.
 //
 // A closed descriptor 0, 1 or 2 gets /dev/null: otherwise the next file opened, the X
 // connection among them, takes its number, and a warning meant for standard error goes into

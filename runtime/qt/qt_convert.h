@@ -1,6 +1,7 @@
 #pragma once
 
-// Twips, points, colours and text as Qt takes them, for every part of the Qt window.
+// Twips, points, colours and text as Qt takes them, for every part of the Qt window. Qt works
+// in logical pixels at 96 dpi, and scales them itself on a high-dpi screen.
 
 #include <QColor>
 #include <QFont>
@@ -11,17 +12,18 @@
 #include <string_view>
 
 #include "runtime/form.h"
+#include "runtime/geometry.h"
 
 namespace orvanel::runtime::qt {
 
-inline constexpr double kTwipsPerPixel = 15.0;
+inline constexpr double kLogicalDpi = 96.0;
 
 inline int ToPixels(double twips) {
-    return std::max(0, static_cast<int>(std::lround(twips / kTwipsPerPixel)));
+    return TwipsToPixels(twips, kLogicalDpi);
 }
 
 inline float ToTwips(int pixels) {
-    return static_cast<float>(pixels * kTwipsPerPixel);
+    return PixelsToTwips(pixels, kLogicalDpi);
 }
 
 inline QString ToQString(std::u16string_view text) {
@@ -35,7 +37,7 @@ inline QColor ToQColor(Rgb color) {
 // Points to whole logical pixels at 96 dpi, as the window's twips are, rather than through the
 // screen's own font dpi: the text then keeps its size against the window.
 inline int PointsToPixels(float points) {
-    return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+    return std::max(1, static_cast<int>(std::lround(points * kLogicalDpi / 72.0)));
 }
 
 // The design's font, with a family metrically compatible with the Windows ones behind it for

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -11,12 +12,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <utility>
 
 #include "runtime/qt/qt_accessibility.h"
 #include "runtime/qt/qt_convert.h"
-#include "runtime/qt/qt_label.h"
-#include "runtime/qt/qt_menus.h"
 
 namespace orvanel::runtime::qt {
 
@@ -50,10 +48,6 @@ QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
 
 }  // namespace
 
-bool NativeWayland() {
-    return QGuiApplication::platformName().startsWith("wayland");
-}
-
 QtForm::QtForm(const FormDesign& design)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
@@ -68,36 +62,22 @@ QtForm::QtForm(const FormDesign& design)
     setPalette(colors);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
-    xkbKeycodes_ = QGuiApplication::platformName() == "xcb" || NativeWayland();
 
-    BuildMenu(design);
+    menus_ = std::make_unique<QtMenus>(*this, design);
+    keys_ = std::make_unique<QtKeys>(*this, *menus_);  // after the menu bar's own filter
+    size_ = std::make_unique<QtWindowSize>(*this);
     label_ = new QtLabel(*this, design);
-    label_->move(0, menuHeight_);
+    label_->move(0, menus_->Height());
     news_ = new NewsBar(*this);
-
-    widthPx_ = ToPixels(design.innerWidth);
-    heightPx_ = ToPixels(design.innerHeight) + menuHeight_;
-    ApplySize();
+    ApplySize(ToPixels(design.innerWidth), ToPixels(design.innerHeight) + menus_->Height());
 }
 
-void QtForm::ApplySize() {
-    setFixedSize(widthPx_, heightPx_);
-    menuBar_->setGeometry(0, 0, widthPx_, menuHeight_);
-}
+// The parts watching the window go before the window does.
+QtForm::~QtForm() = default;
 
-void QtForm::LoadAndShow() {
-    Raise([](FormEvents& events) { events.Form_Load(); });
-    if (HasEnded()) {
-        return;
-    }
-    // The frame is not known before the window manager has taken the window, so this places
-    // the window's own rectangle, and its first exposure the frame.
-    move(FramePosition(size(), ScreenArea()));
-    shown_ = true;
-    show();
-    windowHandle()->installEventFilter(this);
-    activateWindow();
-    setFocus();
+void QtForm::ApplySize(int width, int height) {
+    size_->SetFixed(QSize(width, height));
+    menus_->Bar().setGeometry(0, 0, width, menus_->Height());
 }
 
 void QtForm::SetCaption(std::u16string_view title) {
@@ -106,30 +86,23 @@ void QtForm::SetCaption(std::u16string_view title) {
 }
 
 void QtForm::SetWidth(float twips) {
-    widthPx_ = std::max(1, ToPixels(twips));
-    ApplySize();
+    ApplySize(std::max(1, ToPixels(twips)), size_->Fixed().height());
 }
 
 void QtForm::SetHeight(float twips) {
-    heightPx_ = std::max(menuHeight_ + 1, ToPixels(twips));
-    ApplySize();
+    ApplySize(size_->Fixed().width(), std::max(menus_->Height() + 1, ToPixels(twips)));
 }
 
 float QtForm::Width() const {
-    return ToTwips(widthPx_);
+    return ToTwips(size_->Fixed().width());
 }
 
 float QtForm::ScaleWidth() const {
-    return ToTwips(widthPx_);
+    return ToTwips(size_->Fixed().width());
 }
 
 float QtForm::ScaleHeight() const {
-    return ToTwips(heightPx_ - menuHeight_);
-}
-
-void QtForm::LeaveEventLoop() {
-    hide();
-    QCoreApplication::exit(0);
+    return ToTwips(size_->Fixed().height() - menus_->Height());
 }
 
 void QtForm::Beep() {
@@ -144,22 +117,37 @@ void QtForm::ShowError(std::u16string_view title, std::u16string_view message) {
     box.exec();
 }
 
-void QtForm::Announce(std::u16string_view news) {
-    if (!shown_) {
-        openingNews_ = ToQString(news);  // the opening passage, read as the window first shows
-        return;
-    }
+void QtForm::LeaveEventLoop() {
+    hide();
+    QCoreApplication::exit(0);
+}
+
+void QtForm::Centre() {
+    size_->Centre();
+}
+
+void QtForm::Show() {
+    show();
+    size_->WatchExposures();
+    activateWindow();
+    setFocus();
+}
+
+void QtForm::Tell(std::u16string_view news) {
     news_->Tell(ToQString(news));
 }
 
+void QtForm::keyPressEvent(QKeyEvent* event) {
+    if (!keys_->Press(*event)) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
 bool QtForm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && openingNews_) {
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
         // After the window's own activation, which a screen reader speaks first.
-        QTimer::singleShot(0, this, [this] {
-            if (openingNews_) {
-                news_->Tell(*std::exchange(openingNews_, std::nullopt));
-            }
-        });
+        QTimer::singleShot(0, this, [this] { TellHeldNews(); });
     }
     return QWidget::event(event);
 }
@@ -171,6 +159,10 @@ void QtForm::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+bool QtForm::focusNextPrevChild(bool /*next*/) {
+    return false;
 }
 
 }  // namespace orvanel::runtime::qt

@@ -8,8 +8,8 @@
 // the window manager's and lie outside it, so the outer rectangle, not the decorated one, has
 // the golden ratio. The inner area is everything below the menu bar.
 //
-// The window keeps that size whatever the window manager offers (qt_window_size.cpp). The
-// label is in qt_label.cpp, the menu bar in qt_menus.cpp, the keys in qt_keys.cpp.
+// The form composes the rest: the menu bar (QtMenus), the keys (QtKeys), and the size it keeps
+// whatever the window manager offers (QtWindowSize). The label is in qt_label.cpp.
 //
 // Deactivate belongs to a program with several windows of its own: this one has one, and a
 // message box is not one of them, so it is never raised; losing the focus to another
@@ -18,11 +18,13 @@
 
 #include <QWidget>
 
-#include <optional>
+#include <memory>
 
 #include "runtime/form_base.h"
+#include "runtime/qt/qt_keys.h"
 #include "runtime/qt/qt_label.h"
 #include "runtime/qt/qt_menus.h"
+#include "runtime/qt/qt_window_size.h"
 
 class QMenuBar;
 
@@ -30,21 +32,12 @@ namespace orvanel::runtime::qt {
 
 class NewsBar;
 
-// Qt's own Wayland client, as against the xcb one that also serves Xwayland.
-bool NativeWayland();
-
-// Where the window's frame goes on the screen's available area: centred on each axis where it
-// fits, and otherwise at the area's start, so that the title bar's left end and the first menu
-// item stay in sight on a small screen.
-QPoint FramePosition(QSize frame, const QRect& available);
-
 class QtForm final : public QWidget, public FormBase {
 public:
     explicit QtForm(const FormDesign& design);
+    ~QtForm() override;
 
-    // Load, then the window centred on its screen.
-    void LoadAndShow();
-    QMenuBar* MenuBar() const { return menuBar_; }
+    QMenuBar* MenuBar() const { return &menus_->Bar(); }
 
     void SetCaption(std::u16string_view title) override;
     void SetWidth(float twips) override;
@@ -55,14 +48,13 @@ public:
     QtLabel& Label1() override { return *label_; }
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
-    void Announce(std::u16string_view news) override;
 
 protected:
     void LeaveEventLoop() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void Centre() override;
+    void Show() override;
+    void Tell(std::u16string_view news) override;
+
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -70,31 +62,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void BuildMenu(const FormDesign& design);
-    bool MenuKey(const QKeyEvent& event);
-    bool HeldAltCopy(const QEvent& event) const;
-    void ApplySize();
-    Qt::WindowStates PlatformStates() const;
-    void RefuseLargerStates();
-    void RefuseLargerStatesOnWayland();
-    void KeepFixedSize();
-    void RememberNormalPlace();
-    QRect ScreenArea() const;
+    void ApplySize(int width, int height);
 
-    QMenuBar* menuBar_ = nullptr;
+    std::unique_ptr<QtMenus> menus_;
+    std::unique_ptr<QtKeys> keys_;
+    std::unique_ptr<QtWindowSize> size_;
     QtLabel* label_ = nullptr;
     NewsBar* news_ = nullptr;
-    bool forwardingToMenu_ = false;
-    bool sendingAlt_ = false;  // F10's Alt, on its way to the menu bar
-    bool shown_ = false;
-    std::optional<QString> openingNews_;  // held until the window first comes to the front
-    int menuHeight_ = 0;
-    int widthPx_ = 0;
-    int heightPx_ = 0;
-    // The platform numbers physical keys as xkb does, the kernel's code plus 8.
-    bool xkbKeycodes_ = false;
-    bool placed_ = false;                // the frame centred, on the first exposure
-    std::optional<QPoint> normalPlace_;  // of the inside, at the window's own size
+    bool activated_ = false;  // the window has come to the front once
 };
 
 }  // namespace orvanel::runtime::qt

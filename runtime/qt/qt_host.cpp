@@ -1,19 +1,19 @@
 #include "runtime/qt/qt_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
+#include "runtime/failures.h"
+#include "runtime/posix/command_line.h"
+#include "runtime/posix/descriptors.h"
+#include "runtime/posix/standard_streams.h"
 #include "runtime/qt/qt_accessibility.h"
-
-namespace orvanel::runtime {
-
-std::unique_ptr<Host> CreateHost(int& argc, char** argv, const FormDesign& design) {
-    return std::make_unique<qt::QtHost>(argc, argv, design);
-}
-
-}  // namespace orvanel::runtime
+#include "runtime/text.h"
 
 namespace orvanel::runtime::qt {
 
@@ -21,9 +21,35 @@ namespace {
 
 constexpr auto kProgramName = "orvanel";
 
-// Qt's messages while it connects to the window system, held back until it has. When it cannot,
-// Qt ends the process with a fatal message that advises reinstalling the program, and aborts;
-// the program says in one line what is missing instead, and exits with status 1.
+// The descriptors the start needs beyond the three standard streams, found by starting the
+// program under ever lower limits: 5 (the X connection, Qt's and GLib's wakeups, a file being
+// read), 6 with a session bus, 7 with a screen reader's bus. Asked for with a margin, for the
+// saved file, a message box and what another desktop loads. Short of them, Qt and GLib fail
+// where a person cannot tell why: GLib aborts making its first wakeup, the platform's plugin
+// does not load, or the window maps blank and waits for good.
+constexpr int kDescriptorsToStart = 16;
+// Fewer free than this as the start goes on, and the start fails for want of descriptors: after
+// the margin above, more stay free when it fails for another reason.
+constexpr int kDescriptorsToRun = 4;
+
+void Say(std::u16string_view line) {
+    const std::string bytes = ToUtf8(line) + "\n";
+    std::fputs(bytes.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// The line for a start short of descriptors, or empty when count can be had.
+std::u16string DescriptorsFailure(int count) {
+    const auto error = posix::DescriptorsShort(count);
+    return error
+               ? StartFailure(u"too few file descriptors to start", FromUtf8(std::strerror(*error)))
+               : std::u16string();
+}
+
+// Qt's messages while the toolkit, its connection to the window system and the window are made,
+// held back until they stand. When the connection cannot be had, Qt ends the process with a
+// fatal message that advises reinstalling the program, and aborts; the program says in one line
+// what is missing instead, and exits with status 1.
 struct HeldMessage {
     QtMsgType type;
     std::string file;
@@ -49,35 +75,36 @@ QByteArray RequestedPlatform() {
 }
 
 bool XcbSaid(const char* words) {
-    for (const HeldMessage& message : held) {
-        if (message.category == "qt.qpa.xcb" && message.text.contains(QLatin1StringView(words))) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(held, [words](const HeldMessage& message) {
+        return message.category == "qt.qpa.xcb" && message.text.contains(QLatin1StringView(words));
+    });
 }
 
 // What kept the window system from starting, for a person to read.
-QByteArray StartFailure() {
+std::u16string WhyNoWindowSystem() {
+    // The connection, or the platform's plugin, failed for want of descriptors.
+    if (std::u16string failure = DescriptorsFailure(kDescriptorsToRun); !failure.empty()) {
+        return failure;
+    }
     const QByteArray platform = RequestedPlatform();
     if (platform.isEmpty() || platform == "xcb") {
         const QByteArray display = qgetenv("DISPLAY");
         if (display.isEmpty()) {
-            return "no display: DISPLAY is not set";
+            return StartFailure(u"no display", u"DISPLAY is not set");
         }
         if (XcbSaid("could not connect to display")) {
-            return "cannot open display \"" + display + "\"";
+            return StartFailure(u"cannot open display \"" + FromUtf8(display.toStdString()) +
+                                u"\"");
         }
     }
-    return "cannot start the window system \"" + (platform.isEmpty() ? "xcb" : platform) + "\"";
+    return StartFailure(u"cannot start the window system \"" +
+                        FromUtf8(platform.isEmpty() ? "xcb" : platform.toStdString()) + u"\"");
 }
 
 void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const std::lock_guard lock(heldMutex);
     if (type == QtFatalMsg) {
-        const QByteArray line = kProgramName + QByteArray(": ") + StartFailure() + "\n";
-        std::fputs(line.constData(), stderr);
-        std::fflush(stderr);
+        Say(WhyNoWindowSystem());
         std::_Exit(1);  // no abort, so no core file in the user's folder
     }
     held.push_back({type, context.file != nullptr ? context.file : "", context.line,
@@ -85,7 +112,7 @@ void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
                     context.category != nullptr ? context.category : "", text});
 }
 
-// Makes the QApplication; gives Qt's held messages their usual way out once it stands.
+// Makes the QApplication, holding Qt's messages until FinishStart.
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
     const QByteArray platform =
         DefaultPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
@@ -95,9 +122,18 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
     }
     FollowScreenReaders();
     handlerAfterStart = qInstallMessageHandler(HoldWhileStarting);
-    auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(handlerAfterStart);
+    return std::make_unique<QApplication>(argc, argv);
+}
 
+// Once the toolkit and the window stand, before the window shows: the start may have run short
+// of descriptors after all, on a desktop that loads more than the margin allows, and the window
+// would map blank and wait for good. Otherwise Qt's held messages take their usual way out.
+void FinishStart() {
+    if (const std::u16string failure = DescriptorsFailure(kDescriptorsToRun); !failure.empty()) {
+        Say(failure);  // Qt's warnings of what it could not open are left unsaid
+        std::_Exit(1);
+    }
+    qInstallMessageHandler(handlerAfterStart);
     const std::lock_guard lock(heldMutex);
     for (const HeldMessage& message : held) {
         const QMessageLogContext context(message.file.c_str(), message.line,
@@ -105,7 +141,6 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
         handlerAfterStart(message.type, context, message.text);
     }
     held.clear();
-    return app;
 }
 
 }  // namespace
@@ -119,8 +154,8 @@ QByteArray DefaultPlatform(const QByteArray& requested, const QByteArray& displa
     return "xcb;wayland";  // Qt tries them in turn
 }
 
-QtHost::QtHost(int& /*argc*/, char** argv, const FormDesign& design)
-    : programName_(argv != nullptr && argv[0] != nullptr ? argv[0] : kProgramName),
+QtHost::QtHost(const FormDesign& design, const char* programPath)
+    : programName_(programPath != nullptr ? programPath : kProgramName),
       toolkitArgv_{programName_.data(), nullptr} {
     if (QCoreApplication::instance() == nullptr) {
         app_ = StartApplication(toolkitArgc_, toolkitArgv_.data());
@@ -130,6 +165,9 @@ QtHost::QtHost(int& /*argc*/, char** argv, const FormDesign& design)
     // The program ends through End alone: the window closing is one of the handlers' events.
     QApplication::setQuitOnLastWindowClosed(false);
     form_ = std::make_unique<QtForm>(design);
+    if (app_ != nullptr) {
+        FinishStart();
+    }
 }
 
 QtHost::~QtHost() = default;
@@ -156,3 +194,24 @@ int QtHost::Run(FormEvents& events) {
 }
 
 }  // namespace orvanel::runtime::qt
+
+namespace orvanel::runtime {
+
+std::unique_ptr<Host> CreateHost(int argc, char** argv, const FormDesign& design, int& exitStatus) {
+    // Before the toolkit opens anything: whatever streams the launcher left, and no display
+    // needed for --help.
+    posix::SettleStandardStreams();
+    if (const auto status = posix::AnswerCommandLine(argc, argv)) {
+        exitStatus = *status;
+        return nullptr;
+    }
+    if (const std::u16string failure = qt::DescriptorsFailure(qt::kDescriptorsToStart);
+        !failure.empty()) {
+        qt::Say(failure);
+        exitStatus = 1;
+        return nullptr;
+    }
+    return std::make_unique<qt::QtHost>(design, argc > 0 ? argv[0] : nullptr);
+}
+
+}  // namespace orvanel::runtime

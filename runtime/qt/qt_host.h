@@ -24,11 +24,12 @@ QByteArray DefaultPlatform(const QByteArray& requested, const QByteArray& displa
 //
 // The program takes no command line, so Qt is handed the program's name alone: its own options
 // (-qwindowtitle, -reverse, -platform and the like) would otherwise change the window. The
-// environment variables Qt documents keep working. Without a display the program ends with one
-// line on standard error and status 1.
+// environment variables Qt documents keep working. Without a display, or short of descriptors
+// as the start goes on, the program ends with one line on standard error and status 1.
 class QtHost final : public Host {
 public:
-    QtHost(int& argc, char** argv, const FormDesign& design);
+    // programPath is argv[0], which names the program to the window system; null for its name.
+    explicit QtHost(const FormDesign& design, const char* programPath = nullptr);
     ~QtHost() override;
 
     Form& Me() override { return *form_; }

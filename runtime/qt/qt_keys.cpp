@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "runtime/qt/qt_form.h"
+#include "runtime/qt/qt_menus.h"
 
 namespace orvanel::runtime::qt {
 
@@ -111,66 +112,79 @@ int16_t KeyCode(int key, Qt::KeyboardModifiers modifiers, uint32_t xkbKeycode) {
     return code;
 }
 
-int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        shift |= 1;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        shift |= 2;
-    }
-    if (modifiers & Qt::AltModifier) {
-        shift |= 4;
-    }
-    return shift;
+// --- The form's keys ------------------------------------------------------------------------
+
+QtKeys::QtKeys(QtForm& form, QtMenus& menus)
+    : form_(form),
+      menus_(menus),
+      xkbKeycodes_(QGuiApplication::platformName() == "xcb" || NativeWayland()) {
+    form_.installEventFilter(this);
 }
 
-// --- The form's keys ------------------------------------------------------------------------
+bool QtKeys::Press(QKeyEvent& event) {
+    if (MenuKey(event)) {
+        event.accept();
+        return true;
+    }
+    const uint32_t xkbKeycode = xkbKeycodes_ ? event.nativeScanCode() : 0;
+    int16_t keyCode = KeyCode(event.key(), event.modifiers(), xkbKeycode);
+    if (keyCode == 0) {
+        return false;
+    }
+    const Qt::KeyboardModifiers held = event.modifiers();
+    const int16_t shift =
+        ShiftState(held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+                   held.testFlag(Qt::AltModifier));
+    form_.Raise([&](FormEvents& events) { events.Form_KeyDown(keyCode, shift); });
+    return true;
+}
 
 // Keys the menus take as Windows' menus do: while a drop-down is open or the menu bar is
 // active, every key is theirs, even one they do not use; F10 makes the menu bar active; an access
 // key acts with Shift held as it does without it. None of these reaches the handlers.
-bool QtForm::MenuKey(const QKeyEvent& event) {
+bool QtKeys::MenuKey(const QKeyEvent& event) {
+    QMenuBar& bar = menus_.Bar();
     if (QApplication::activePopupWidget() != nullptr) {
         return true;
     }
-    if (menuBar_->activeAction() != nullptr) {
+    if (bar.activeAction() != nullptr) {
         // Highlighted without the focus, as after a drop-down is closed: its keys, the access
         // letters among them. A key it had already, or leaves, comes back here and stays.
-        if (!menuBar_->hasFocus() && !forwardingToMenu_) {
+        if (!bar.hasFocus() && !forwardingToMenu_) {
             forwardingToMenu_ = true;
             QKeyEvent forwarded(event.type(), event.key(), event.modifiers(), event.text());
-            QCoreApplication::sendEvent(menuBar_, &forwarded);
+            QCoreApplication::sendEvent(&bar, &forwarded);
             forwardingToMenu_ = false;
         }
         return true;
     }
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     if (event.key() == Qt::Key_F10 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
-        // The menu bar's own way in: Alt pressed and let go alone, which Qt takes as a
-        // shortcut first, as it does a key the user typed.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-        sendingAlt_ = true;
-        QCoreApplication::sendEvent(this, &press);
-        QCoreApplication::sendEvent(this, &release);
-        sendingAlt_ = false;
+        OpenMenuBar();
         return true;
     }
     if (modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
-        for (QAction* action : menuBar_->actions()) {
-            const QChar letter = AccessLetterOf(*action);
-            if (!letter.isNull() && letter.toUpper().unicode() == event.key()) {
-                if (action->menu() != nullptr) {
-                    menuBar_->setActiveAction(action);
-                } else {
-                    action->trigger();
-                }
-                return true;
+        if (QAction* item = menus_.ItemWithAccessLetter(event.key())) {
+            if (item->menu() != nullptr) {
+                bar.setActiveAction(item);
+            } else {
+                item->trigger();
             }
+            return true;
         }
     }
     return false;
+}
+
+// The menu bar's own way in: Alt pressed and let go alone, which Qt takes as a shortcut first,
+// as it does a key the user typed.
+void QtKeys::OpenMenuBar() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    sendingAlt_ = true;
+    QCoreApplication::sendEvent(&form_, &press);
+    QCoreApplication::sendEvent(&form_, &release);
+    sendingAlt_ = false;
 }
 
 // While a screen reader listens to keys, Qt's accessibility bridge holds each one until the
@@ -178,7 +192,7 @@ bool QtForm::MenuKey(const QKeyEvent& event) {
 // took the real Alt on the way in, and its release made the bar active; the copy would count as
 // a second Alt and, at its release, make the bar inactive again. So the copy's check never
 // reaches the menu bar: an Alt the window system delivers does, and F10's own.
-bool QtForm::HeldAltCopy(const QEvent& event) const {
+bool QtKeys::HeldAltCopy(const QEvent& event) const {
     if (event.type() != QEvent::ShortcutOverride || event.spontaneous() || sendingAlt_) {
         return false;
     }
@@ -186,23 +200,12 @@ bool QtForm::HeldAltCopy(const QEvent& event) const {
     return key == Qt::Key_Alt || key == Qt::Key_Meta;
 }
 
-void QtForm::keyPressEvent(QKeyEvent* event) {
-    if (MenuKey(*event)) {
-        event->accept();
-        return;
+bool QtKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &form_ && HeldAltCopy(*event)) {
+        event->accept();  // not a shortcut: the key itself still comes
+        return true;
     }
-    const uint32_t xkbKeycode = xkbKeycodes_ ? event->nativeScanCode() : 0;
-    int16_t keyCode = KeyCode(event->key(), event->modifiers(), xkbKeycode);
-    if (keyCode == 0) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    const int16_t shift = ShiftState(event->modifiers());
-    Raise([&](FormEvents& events) { events.Form_KeyDown(keyCode, shift); });
-}
-
-bool QtForm::focusNextPrevChild(bool /*next*/) {
-    return false;
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace orvanel::runtime::qt

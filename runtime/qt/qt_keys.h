@@ -1,10 +1,45 @@
 #pragma once
 
-#include <cstdint>
+// The form's keys: each press translated into a Windows key code for Form_KeyDown, and the
+// keys the menus take first, as Windows' menus do.
 
 #include <QtCore/qnamespace.h>
+#include <QObject>
+
+#include <cstdint>
+
+class QKeyEvent;
 
 namespace orvanel::runtime::qt {
+
+class QtForm;
+class QtMenus;
+
+class QtKeys final : public QObject {
+public:
+    // Watches the form for the screen reader's held Alt. Made after the menu bar, so that its
+    // filter runs ahead of the one the menu bar puts on the window.
+    QtKeys(QtForm& form, QtMenus& menus);
+
+    // A key pressed in the form: the menus' key, or Form_KeyDown. False for a key that is
+    // neither, which the form passes on as Qt does.
+    bool Press(QKeyEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool MenuKey(const QKeyEvent& event);
+    void OpenMenuBar();
+    bool HeldAltCopy(const QEvent& event) const;
+
+    QtForm& form_;
+    QtMenus& menus_;
+    bool forwardingToMenu_ = false;
+    bool sendingAlt_ = false;  // F10's Alt, on its way to the menu bar
+    // The platform numbers physical keys as xkb does, the kernel's code plus 8.
+    bool xkbKeycodes_ = false;
+};
 
 // The Windows virtual-key code of a Qt key, or 0 for a key that has none. Letters give their
 // upper-case code whatever the modifiers; keypad keys give the keypad's own codes.
@@ -19,8 +54,5 @@ int16_t KeyCode(int key, Qt::KeyboardModifiers modifiers, uint32_t xkbKeycode);
 
 // The upper-case letter at a physical key on a US layout, or 0 for a key that has none there.
 int16_t UsLetterAt(uint32_t xkbKeycode);
-
-// 1 for Shift, 2 for Ctrl, 4 for Alt, added together.
-int16_t ShiftState(Qt::KeyboardModifiers modifiers);
 
 }  // namespace orvanel::runtime::qt

@@ -184,7 +184,7 @@ public:
 }  // namespace
 
 QChar AccessLetterOf(const QAction& action) {
-    return QChar(AccessLetter(action.text().toStdU16String()));
+    return {AccessLetter(action.text().toStdU16String())};
 }
 
 QAccessibleInterface* MenuAccessible(QObject* object) {
@@ -209,42 +209,50 @@ QFont MenuBarFont(const QFont& desktopFont) {
     return font;
 }
 
-void QtForm::BuildMenu(const FormDesign& design) {
-    menuBar_ = new QMenuBar(this);
-    menuBar_->setNativeMenuBar(false);  // a global menu would leave a gap above the label
-    // Ahead of the filter the menu bar has just put on the window, for HeldAltCopy.
-    installEventFilter(this);
+QtMenus::QtMenus(QtForm& form, const FormDesign& design) : bar_(new QMenuBar(&form)) {
+    bar_->setNativeMenuBar(false);  // a global menu would leave a gap above the label
     // The system's own menu font and colours, not the form's: marked as set in full, so that
     // nothing of the form's black and Arial reaches the menu bar.
-    QFont menuFont = MenuBarFont(QApplication::font(menuBar_));
+    QFont menuFont = MenuBarFont(QApplication::font(bar_));
     menuFont.setResolveMask(QFont::AllPropertiesResolved);
-    menuBar_->setFont(menuFont);
-    QPalette menuColors = QApplication::palette(menuBar_);
+    bar_->setFont(menuFont);
+    QPalette menuColors = QApplication::palette(bar_);
     menuColors.setResolveMask(~QPalette::ResolveMask{0});
-    menuBar_->setPalette(menuColors);
-    menuBar_->setAutoFillBackground(true);
+    bar_->setPalette(menuColors);
+    bar_->setAutoFillBackground(true);
     auto* style = new MenuBarStyle;
-    style->setParent(menuBar_);  // a widget does not own its style
-    menuBar_->setStyle(style);
+    style->setParent(bar_);  // a widget does not own its style
+    bar_->setStyle(style);
 
     // A QMenuBar and a QMenu each make drop-downs and commands of their own.
-    QWidget* bar = menuBar_;
+    QWidget* bar = bar_;
     BuildMenuTree(
         design.menu, bar,
         [this](const MenuItemDesign& item, QWidget* parent) -> QWidget* {
             const QString caption = ToQString(item.caption);
-            return parent == menuBar_ ? menuBar_->addMenu(caption)
-                                      : static_cast<QMenu*>(parent)->addMenu(caption);
+            return parent == bar_ ? bar_->addMenu(caption)
+                                  : static_cast<QMenu*>(parent)->addMenu(caption);
         },
-        [this](const MenuItemDesign& item, QWidget* parent) {
+        [this, &form](const MenuItemDesign& item, QWidget* parent) {
             const QString caption = ToQString(item.caption);
-            QAction* action = parent == menuBar_ ? menuBar_->addAction(caption)
-                                                 : static_cast<QMenu*>(parent)->addAction(caption);
+            QAction* action = parent == bar_ ? bar_->addAction(caption)
+                                             : static_cast<QMenu*>(parent)->addAction(caption);
             const int id = item.id;
-            connect(action, &QAction::triggered, this,
-                    [this, id] { Raise([id](FormEvents& events) { events.Menu_Click(id); }); });
+            QObject::connect(action, &QAction::triggered, &form, [&form, id] {
+                form.Raise([id](FormEvents& events) { events.Menu_Click(id); });
+            });
         });
-    menuHeight_ = menuBar_->sizeHint().height();
+    height_ = bar_->sizeHint().height();
+}
+
+QAction* QtMenus::ItemWithAccessLetter(int key) const {
+    for (QAction* action : bar_->actions()) {
+        const QChar letter = AccessLetterOf(*action);
+        if (!letter.isNull() && letter.toUpper().unicode() == key) {
+            return action;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace orvanel::runtime::qt

@@ -1,26 +1,17 @@
-// The window keeps its size whatever the window manager offers: some offer full screen, or
-// maximise, to a window of fixed size (IceWM's Alt+F11, Weston's Super+Shift+M, mutter's
-// maximise button on Qt's own Wayland title bar). Those states are put back to the normal one,
-// and a size the manager forces on the window is put back to the fixed one. Minimised stays
-// allowed: minimising and restoring change nothing. The window is also placed here, centred,
-// once its frame is known.
+#include "runtime/qt/qt_window_size.h"
 
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
-#include "runtime/qt/qt_form.h"
+#include "runtime/geometry.h"
 
 namespace orvanel::runtime::qt {
 
 namespace {
-
-// Start of a frame of this length on an axis of the available area.
-int FrameStart(int length, int areaStart, int areaLength) {
-    return length <= areaLength ? areaStart + (areaLength - length) / 2 : areaStart;
-}
 
 // States in which the window would take a size other than its own.
 constexpr Qt::WindowStates kLargerStates = Qt::WindowMaximized | Qt::WindowFullScreen;
@@ -33,75 +24,111 @@ void DrawNow(QWidget& window) {
     }
 }
 
-}  // namespace
-
-QPoint FramePosition(QSize frame, const QRect& available) {
-    return {FrameStart(frame.width(), available.x(), available.width()),
-            FrameStart(frame.height(), available.y(), available.height())};
-}
-
-QRect QtForm::ScreenArea() const {
+QRect ScreenArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-bool QtForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && HeldAltCopy(*event)) {
-        event->accept();  // not a shortcut: the key itself still comes
-        return true;
+}  // namespace
+
+bool NativeWayland() {
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
+QPoint FramePosition(QSize frame, const QRect& available) {
+    return {CentredStart(frame.width(), available.x(), available.width()),
+            CentredStart(frame.height(), available.y(), available.height())};
+}
+
+QtWindowSize::QtWindowSize(QWidget& window) : window_(window) {
+    window_.installEventFilter(this);
+}
+
+void QtWindowSize::SetFixed(QSize size) {
+    fixed_ = size;
+    window_.setFixedSize(size);
+}
+
+void QtWindowSize::Centre() {
+    window_.move(FramePosition(window_.size(), ScreenArea()));
+}
+
+void QtWindowSize::WatchExposures() {
+    window_.windowHandle()->installEventFilter(this);
+}
+
+// Moves, sizes and states are watched, never taken: the window handles each as ever.
+bool QtWindowSize::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        switch (event->type()) {
+            case QEvent::Move:
+                RememberNormalPlace();
+                break;
+            case QEvent::Resize:
+                if (static_cast<const QResizeEvent*>(event)->size() != fixed_) {
+                    QTimer::singleShot(0, this, &QtWindowSize::KeepFixedSize);
+                }
+                RememberNormalPlace();
+                break;
+            case QEvent::WindowStateChange:
+                StateChanged();
+                break;
+            default:
+                break;
+        }
+    } else if (watched == window_.windowHandle() && event->type() == QEvent::Expose &&
+               window_.windowHandle()->isExposed()) {
+        Exposed();
     }
-    if (watched != windowHandle() || event->type() != QEvent::Expose ||
-        !windowHandle()->isExposed()) {
-        return QWidget::eventFilter(watched, event);
-    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtWindowSize::Exposed() {
     if (!placed_) {
         placed_ = true;
         // Once the window is on the screen its frame is known: place that.
         QTimer::singleShot(0, this, [this] {
-            const QRect frame = frameGeometry();
-            move(pos() + FramePosition(frame.size(), ScreenArea()) - frame.topLeft());
+            const QRect frame = window_.frameGeometry();
+            window_.move(window_.pos() + FramePosition(frame.size(), ScreenArea()) -
+                         frame.topLeft());
         });
     }
-    if (NativeWayland() && (windowState() & Qt::WindowFullScreen)) {
+    if (NativeWayland() && (window_.windowState() & Qt::WindowFullScreen)) {
         // Exposed again after the compositor was late with a frame: the way back goes on.
-        QTimer::singleShot(0, this, &QtForm::RefuseLargerStates);
+        QTimer::singleShot(0, this, &QtWindowSize::RefuseLargerStates);
     }
-    return QWidget::eventFilter(watched, event);
 }
 
-void QtForm::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && NativeWayland() &&
-        !(windowState() & Qt::WindowMaximized)) {
+void QtWindowSize::StateChanged() {
+    if (NativeWayland() && !(window_.windowState() & Qt::WindowMaximized)) {
         // A Wayland compositor shows a state from the first frame drawn in it, and Qt draws
         // none when the size stays the same. Never a maximised frame: it would not have the
         // maximised size.
-        DrawNow(*this);
+        DrawNow(window_);
     }
-    if (event->type() == QEvent::WindowStateChange &&
-        ((windowState() | PlatformStates()) & kLargerStates)) {
+    if ((window_.windowState() | PlatformStates()) & kLargerStates) {
         // Once the state change is through, so that the platform sees the state it has just
         // reported go away again.
-        QTimer::singleShot(0, this, &QtForm::RefuseLargerStates);
+        QTimer::singleShot(0, this, &QtWindowSize::RefuseLargerStates);
     }
 }
 
-Qt::WindowStates QtForm::PlatformStates() const {
-    const QWindow* window = windowHandle();
+Qt::WindowStates QtWindowSize::PlatformStates() const {
+    const QWindow* window = window_.windowHandle();
     return window != nullptr ? window->windowStates() : Qt::WindowStates();
 }
 
 // The manager then gives back the window's place and size.
-void QtForm::RefuseLargerStates() {
+void QtWindowSize::RefuseLargerStates() {
     if (NativeWayland()) {
         RefuseLargerStatesOnWayland();
         return;
     }
-    if (windowState() & kLargerStates) {
-        setWindowState(windowState() & ~kLargerStates);
+    if (window_.windowState() & kLargerStates) {
+        window_.setWindowState(window_.windowState() & ~kLargerStates);
     } else if (PlatformStates() & kLargerStates) {
         // Minimised from a larger state: the widget is told of the minimising alone.
-        windowHandle()->setWindowStates(PlatformStates() & ~kLargerStates);
+        window_.windowHandle()->setWindowStates(PlatformStates() & ~kLargerStates);
     }
 }
 
@@ -112,36 +139,23 @@ void QtForm::RefuseLargerStates() {
 // screen on its way back, and leaves a full screen only once it has drawn a frame there. The
 // requests go to the window alone, so that the widget learns of each state from the compositor
 // and draws its frames in states the compositor has configured.
-void QtForm::RefuseLargerStatesOnWayland() {
-    if (windowState() & Qt::WindowMaximized) {
-        windowHandle()->setWindowStates(Qt::WindowFullScreen);
-    } else if ((windowState() & Qt::WindowFullScreen) && windowHandle()->isExposed()) {
+void QtWindowSize::RefuseLargerStatesOnWayland() {
+    QWindow* window = window_.windowHandle();
+    if (window_.windowState() & Qt::WindowMaximized) {
+        window->setWindowStates(Qt::WindowFullScreen);
+    } else if ((window_.windowState() & Qt::WindowFullScreen) && window->isExposed()) {
         // While the window is not exposed, Qt holds its frames back; its next exposure brings
         // the program back here.
-        DrawNow(*this);
-        windowHandle()->setWindowStates(windowState() & ~kLargerStates);
+        DrawNow(window_);
+        window->setWindowStates(window_.windowState() & ~kLargerStates);
     }
-}
-
-void QtForm::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    RememberNormalPlace();
-}
-
-void QtForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (event->size() != QSize(widthPx_, heightPx_)) {
-        QTimer::singleShot(0, this, &QtForm::KeepFixedSize);
-    }
-    RememberNormalPlace();
 }
 
 // Where the window goes back to. A manager that makes a window larger moves it too, to the
 // screen's corner, and the move comes with the larger size: so neither is remembered.
-void QtForm::RememberNormalPlace() {
-    if (size() == QSize(widthPx_, heightPx_) &&
-        !((windowState() | PlatformStates()) & kLargerStates)) {
-        normalPlace_ = geometry().topLeft();
+void QtWindowSize::RememberNormalPlace() {
+    if (window_.size() == fixed_ && !((window_.windowState() | PlatformStates()) & kLargerStates)) {
+        normalPlace_ = window_.geometry().topLeft();
     }
 }
 
@@ -150,16 +164,15 @@ void QtForm::RememberNormalPlace() {
 // go. The manager may report the larger size before the state (IceWM's full screen does, on a
 // busy machine): the request names the place as well, or the corner the manager moved the
 // window to would become its place from then on.
-void QtForm::KeepFixedSize() {
-    const QSize fixed(widthPx_, heightPx_);
-    if (size() == fixed || (windowState() & kLargerStates)) {
+void QtWindowSize::KeepFixedSize() {
+    if (window_.size() == fixed_ || (window_.windowState() & kLargerStates)) {
         return;
     }
     if (normalPlace_) {
         // The inside's place: the frame's size is not known while the manager changes it.
-        setGeometry(QRect(*normalPlace_, fixed));
+        window_.setGeometry(QRect(*normalPlace_, fixed_));
     } else {
-        resize(fixed);
+        window_.resize(fixed_);
     }
 }
 

@@ -1,11 +1,11 @@
 // A save that fails part way, on a full disk, at a file-size limit or at any byte, leaves the
 // file as it was.
 
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 
 #include "tests/runtime/posix/posix_files_test.h"

@@ -58,7 +58,7 @@ protected:
             if (pass == 1 && !paintedInPass[1]) {
                 shownAtFirstPaint = program_.caption();
             }
-            paintedInPass[pass] = true;
+            paintedInPass[static_cast<size_t>(pass)] = true;
         }
         if (watched == &program_.label() && event->type() == QEvent::MouseButtonRelease) {
             clickHandledInPass = pass;
@@ -88,7 +88,7 @@ private slots:
     void spinPaintsEveryPassAndTakesNoOtherInput_data();
     void spinPaintsEveryPassAndTakesNoOtherInput();
 
-private:
+private:  // NOLINT(readability-redundant-access-specifiers): "slots" expands to nothing
     void run(const QString& command);
 };
 

@@ -17,13 +17,13 @@
 
 #include "app/form1.h"
 #include "passages/passage_table.h"
+#include "runtime/qt/qt_convert.h"
 #include "runtime/qt/qt_host.h"
 
 namespace orvanel::widget_tests {
 
 struct Program {
-    int argc = 0;
-    runtime::qt::QtHost host{argc, nullptr, Form1::Design()};
+    runtime::qt::QtHost host{Form1::Design()};
     Form1 form1{host.Me(), host.RandomSource(), host.FileSystem()};
 
     Program() { host.Start(form1); }
@@ -98,12 +98,12 @@ protected slots:
     void init() { program_ = std::make_unique<Program>(); }
     void cleanup() { program_.reset(); }
 
-protected:
+protected:  // NOLINT(readability-redundant-access-specifiers): "slots" expands to nothing
     std::unique_ptr<Program> program_;
 };
 
 inline QString QtText(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return runtime::qt::ToQString(text);
 }
 
 // The caption a draw of this number shows.

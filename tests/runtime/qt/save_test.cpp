@@ -75,7 +75,7 @@ private slots:
     void failureIsReportedAndChangesNothing_data();
     void failureIsReportedAndChangesNothing();
 
-private:
+private:  // NOLINT(readability-redundant-access-specifiers): "slots" expands to nothing
     void pressS() { program_->press(Qt::Key_S); }
 
     QString startDirectory_;

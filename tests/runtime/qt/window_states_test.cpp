@@ -28,7 +28,7 @@ private slots:
     void defaultPlatform_data();
     void defaultPlatform();
 
-private:
+private:  // NOLINT(readability-redundant-access-specifiers): "slots" expands to nothing
     // A click on the label through the event queue, behind whatever the window has queued for
     // itself; returns once it has drawn.
     void drawBehindTheQueue() {
