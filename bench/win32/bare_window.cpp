@@ -4,6 +4,7 @@
 #include <string>
 
 #include "passages/passage_table.h"
+#include "runtime/text.h"
 
 namespace orvanel::bench {
 
@@ -21,7 +22,7 @@ HBRUSH Black() {
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CTLCOLORSTATIC: {
-            const auto dc = reinterpret_cast<HDC>(wParam);
+            auto* const dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, RGB(255, 255, 255));
             SetBkColor(dc, RGB(0, 0, 0));
             return reinterpret_cast<LRESULT>(Black());
@@ -82,11 +83,12 @@ BareWindow ShowBareWindow(float fontPoints) {
 
     RECT client;
     GetClientRect(window.frame, &client);
-    const std::wstring caption(OpeningCaption.begin(), OpeningCaption.end());
+    const std::wstring caption = runtime::ToWide(OpeningCaption);
     window.label =
         CreateWindowExW(0, L"STATIC", caption.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0,
                         client.right, client.bottom, window.frame, nullptr, instance, nullptr);
-    const int fontHeight = static_cast<int>(std::lround(fontPoints * dpi / 72.0));
+    const int fontHeight =
+        static_cast<int>(std::lround(fontPoints * static_cast<double>(dpi) / 72.0));
     const HFONT font = CreateFontW(
         -fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
         CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH | FF_SWISS, L"Microsoft Sans Serif");

@@ -20,6 +20,7 @@
 #include "app/form1.h"
 #include "bench/win32/bare_window.h"
 #include "passages/passage_table.h"
+#include "runtime/text.h"
 #include "runtime/win32/win32_host.h"
 
 namespace {
@@ -63,8 +64,7 @@ void Settle() {
 std::vector<std::wstring> TableCaptions() {
     std::vector<std::wstring> captions;
     for (int16_t number = 1; number <= orvanel::PassageCount; ++number) {
-        const std::u16string_view caption = orvanel::PassageTable(number);
-        captions.emplace_back(caption.begin(), caption.end());
+        captions.push_back(orvanel::runtime::ToWide(orvanel::PassageTable(number)));
     }
     return captions;
 }

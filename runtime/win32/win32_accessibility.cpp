@@ -11,55 +11,10 @@ constexpr GUID kLiveSettingProperty = {
     0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr int kLivePolite = 1;
 
-template <typename Function>
-Function Lookup(HMODULE module, const char* name) {
-    // GetProcAddress gives every function as FARPROC, to be cast back to its own type.
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-// COM and its strings, from ole32 and oleaut32 looked up as they are first wanted: imported
-// by the program, they would be loaded at every start, a screen reader or not. They stay
-// loaded, as COM wants its DLLs to.
-struct Ole {
-    decltype(&CoInitializeEx) initialize = nullptr;
-    decltype(&CoUninitialize) uninitialize = nullptr;
-    decltype(&CoCreateInstance) createInstance = nullptr;
-    decltype(&SysAllocString) allocString = nullptr;
-    decltype(&SysFreeString) freeString = nullptr;
-
-    bool HasCom() const {
-        return initialize != nullptr && uninitialize != nullptr && createInstance != nullptr;
-    }
-    bool HasStrings() const { return allocString != nullptr && freeString != nullptr; }
-};
-
-const Ole& OleFunctions() {
-    static const Ole ole = [] {
-        Ole found;
-        if (const HMODULE ole32 =
-                LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            found.initialize = Lookup<decltype(found.initialize)>(ole32, "CoInitializeEx");
-            found.uninitialize = Lookup<decltype(found.uninitialize)>(ole32, "CoUninitialize");
-            found.createInstance =
-                Lookup<decltype(found.createInstance)>(ole32, "CoCreateInstance");
-        }
-        if (const HMODULE oleaut32 =
-                LoadLibraryExW(L"oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            found.allocString = Lookup<decltype(found.allocString)>(oleaut32, "SysAllocString");
-            found.freeString = Lookup<decltype(found.freeString)>(oleaut32, "SysFreeString");
-        }
-        return found;
-    }();
-    return ole;
-}
-
 }  // namespace
 
 NewsRegion::~NewsRegion() {
-    Release();
-    if (comStarted_) {
-        OleFunctions().uninitialize();
-    }
+    Disconnect();
     // uiautomationcore.dll stays loaded: UI Automation may still run threads of its own in it.
 }
 
@@ -88,17 +43,17 @@ void NewsRegion::Prepare() {
     // The UI thread's apartment, as the accessibility services want it; a thread already in
     // another apartment keeps it and the calls below go on there.
     const Ole& ole = OleFunctions();
-    comStarted_ = ole.HasCom() && SUCCEEDED(ole.initialize(nullptr, COINIT_APARTMENTTHREADED));
-    if (ole.HasCom() && SUCCEEDED(ole.createInstance(CLSID_AccPropServices, nullptr,
-                                                     CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                                     reinterpret_cast<void**>(&properties_)))) {
+    com_.reset(ole.HasCom() && SUCCEEDED(ole.initialize(nullptr, COINIT_APARTMENTTHREADED)));
+    if (ole.HasCom() &&
+        SUCCEEDED(ole.createInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IAccPropServices, properties_.put_void()))) {
         VARIANT polite{};
         polite.vt = VT_I4;
         polite.lVal = kLivePolite;
         properties_->SetHwndProp(hwnd_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                                  kLiveSettingProperty, polite);
     } else {
-        properties_ = nullptr;
+        properties_.reset();
     }
 
     if (uiaGiven_) {
@@ -117,23 +72,21 @@ void NewsRegion::Prepare() {
     }
 }
 
-void NewsRegion::Release() {
-    if (properties_ != nullptr) {
-        if (hwnd_ != nullptr) {
-            MSAAPROPID live = kLiveSettingProperty;
-            properties_->ClearHwndProps(hwnd_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                        &live, 1);
-        }
-        properties_->Release();
-        properties_ = nullptr;
+void NewsRegion::DisconnectProvider() {
+    if (provider_ && uia_.disconnect != nullptr) {
+        uia_.disconnect(provider_.get());
     }
-    if (provider_ != nullptr) {
-        if (uia_.disconnect != nullptr) {
-            uia_.disconnect(provider_);
-        }
-        provider_->Release();
-        provider_ = nullptr;
+    provider_.reset();
+}
+
+void NewsRegion::Disconnect() {
+    if (properties_ && hwnd_ != nullptr) {
+        MSAAPROPID live = kLiveSettingProperty;
+        properties_->ClearHwndProps(hwnd_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &live,
+                                    1);
     }
+    properties_.reset();
+    DisconnectProvider();
     // The news window goes with its parent; no news may make one after that.
     hwnd_ = nullptr;
     parent_ = nullptr;
@@ -141,10 +94,7 @@ void NewsRegion::Release() {
 
 void NewsRegion::UseUia(const UiaFunctions& functions) {
     uiaGiven_ = true;
-    if (provider_ != nullptr) {
-        provider_->Release();
-        provider_ = nullptr;
-    }
+    provider_.reset();
     uia_ = functions;
 }
 
@@ -173,23 +123,20 @@ bool NewsRegion::Notify(const wchar_t* news) {
         (uia_.clientsListening != nullptr && !uia_.clientsListening())) {
         return false;
     }
-    if (provider_ == nullptr && FAILED(uia_.hostProvider(hwnd_, &provider_))) {
-        provider_ = nullptr;
+    if (!provider_ && FAILED(uia_.hostProvider(hwnd_, provider_.put()))) {
+        provider_.reset();
         return false;
     }
-    const Ole& ole = OleFunctions();
-    if (!ole.HasStrings()) {
+    if (!OleFunctions().HasStrings()) {
         return false;
     }
-    BSTR text = ole.allocString(news);
-    BSTR activity = ole.allocString(kNewsActivity);
+    const unique_bstr text(OleFunctions().allocString(news));
+    const unique_bstr activity(OleFunctions().allocString(kNewsActivity));
     const HRESULT result =
-        text != nullptr && activity != nullptr
-            ? uia_.raiseNotification(provider_, kNotificationActionCompleted,
-                                     kNotificationImportantMostRecent, text, activity)
+        text && activity
+            ? uia_.raiseNotification(provider_.get(), kNotificationActionCompleted,
+                                     kNotificationImportantMostRecent, text.get(), activity.get())
             : E_OUTOFMEMORY;
-    ole.freeString(text);
-    ole.freeString(activity);
     return SUCCEEDED(result);
 }
 

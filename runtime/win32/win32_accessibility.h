@@ -25,6 +25,7 @@
 
 #include <string_view>
 
+#include "runtime/win32/win32_handles.h"
 #include "runtime/win32/win32_window.h"
 
 namespace orvanel::runtime::win32 {
@@ -62,7 +63,7 @@ public:
     void Create(HWND parent);
     // Before the parent window goes: the live region's mark comes off, the UI Automation
     // provider is let go.
-    void Release();
+    void Disconnect();
 
     // The news window, or nullptr while no screen reader has been running for a news.
     HWND Handle() const { return hwnd_; }
@@ -77,14 +78,18 @@ private:
     void Prepare();
     bool Notify(const wchar_t* news);
 
+    void DisconnectProvider();
+
     HWND parent_ = nullptr;
+    // A child of the parent, which destroys it as it goes itself.
     HWND hwnd_ = nullptr;
-    bool comStarted_ = false;
-    IAccPropServices* properties_ = nullptr;
+    // Declared first, so that COM stays up until its objects below have gone.
+    unique_couninitialize_call com_;
+    com_ptr<IAccPropServices> properties_;
     bool prepared_ = false;
     bool uiaGiven_ = false;
     UiaFunctions uia_;
-    IRawElementProviderSimple* provider_ = nullptr;
+    com_ptr<IRawElementProviderSimple> provider_;
 };
 
 }  // namespace orvanel::runtime::win32

@@ -3,6 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "runtime/failures.h"
+#include "runtime/text.h"
+#include "runtime/win32/win32_failure.h"
+#include "runtime/win32/win32_handles.h"
+
 namespace orvanel::runtime::win32 {
 
 namespace {
@@ -27,7 +32,8 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // locks are mandatory, and one over the text would stop other programs reading it meanwhile.
 constexpr DWORD kLockOffsetHigh = 0x40000000;  // byte 2^62
 // How long a save waits, in all, for a file another program holds without sharing (a scanner,
-// a backup, an editor saving) and for another save's lock: long enough for those and for any
+// a backup, an editor saving), for another save's lock, and for another program's lock over the
+// bytes it writes: long enough for those and for any
 // save of this program, short enough to be a moment. The save runs in the window's thread and
 // the window does not paint meanwhile; pumping messages here would let a click or Exit run
 // inside the save. Half a second is a tenth of the time after which Windows calls a window
@@ -51,7 +57,8 @@ private:
     ULONGLONG end_;
 };
 
-// Another program has the file open without sharing what we need, or keeps a lock on it.
+// Another program has the file open without sharing what we need, or keeps a lock on it: a
+// lock over the bytes being written, which Windows enforces, refuses the write itself.
 bool HeldByAnother(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -63,10 +70,6 @@ struct Outcome {
     DWORD error = ERROR_SUCCESS;
     Left left = Left::nothing;
 };
-
-std::u16string FromWide(std::wstring_view text) {
-    return {text.begin(), text.end()};
-}
 
 std::wstring FullPath(const std::wstring& path) {
     // A removed current directory is still named by GetCurrentDirectoryW, so the user learns
@@ -84,34 +87,6 @@ std::wstring FullPath(const std::wstring& path) {
     return full;
 }
 
-std::wstring SystemMessage(DWORD error, DWORD language) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring message = length > 0 ? std::wstring(buffer, length) : std::wstring();
-    ::LocalFree(buffer);
-    // The sentence around the reason ends it.
-    while (!message.empty() && (message.back() == L'.' || message.back() == L'\r' ||
-                                message.back() == L'\n' || message.back() == L' ')) {
-        message.pop_back();
-    }
-    return message;
-}
-
-// In English like the sentence around it; in the user's language where Windows has no
-// English messages installed.
-std::u16string SystemReason(DWORD error) {
-    std::wstring message = SystemMessage(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-    if (message.empty()) {
-        message = SystemMessage(error, 0);
-    }
-    if (message.empty()) {
-        message = L"System error " + std::to_wstring(error);
-    }
-    return FromWide(message);
-}
-
 std::u16string Reason(const std::wstring& path, DWORD error) {
     switch (error) {
         case kPipe:
@@ -121,7 +96,7 @@ std::u16string Reason(const std::wstring& path, DWORD error) {
         case kNotOnDisk:
             return u"It is not a file on a disk";
         case kBusy:
-            return u"It is locked by another program";
+            return std::u16string(kLockedByAnother);
         case ERROR_ACCESS_DENIED: {
             // Windows says only "Access is denied" for a folder in the file's place and for a
             // read-only file alike.
@@ -145,7 +120,7 @@ FileError ErrorFor(const std::wstring& path, const Outcome& outcome) {
         case Left::nothing:
             break;
         case Left::partAfterWhichAnotherWrote:
-            reason += u" (part of the block stays in the file: another program wrote to it)";
+            reason += kAnotherWroteAfter;
             break;
         case Left::blockThatWouldNotGo:
             reason +=
@@ -198,8 +173,11 @@ void Unlock(HANDLE file) {
 }
 
 // The block goes in one write. Wine hands on a short write from Linux, a full disk among its
-// causes: the rest is written after it, which tells the real reason.
-DWORD Write(const FileSystemCalls& calls, HANDLE file, std::string_view bytes, DWORD& written) {
+// causes: the rest is written after it, which tells the real reason. A write that another
+// program's lock over those bytes refuses (a database or an editor locking a range a moment,
+// as Windows enforces and Wine does not) is tried again until the deadline, as the open is.
+DWORD Write(const FileSystemCalls& calls, HANDLE file, const Deadline& deadline,
+            std::string_view bytes, DWORD& written) {
     written = 0;
     while (written < bytes.size()) {
         // Both offsets at their maximum: at the end of the file, wherever that is by then.
@@ -211,7 +189,11 @@ DWORD Write(const FileSystemCalls& calls, HANDLE file, std::string_view bytes, D
                                            static_cast<DWORD>(bytes.size() - written), &part, &at);
         written += part;
         if (!wrote) {
-            return ::GetLastError();
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_LOCK_VIOLATION && deadline.WaitALittle()) {
+                continue;
+            }
+            return error;
         }
         if (part == 0) {
             return ERROR_WRITE_FAULT;
@@ -267,7 +249,7 @@ Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, const Deadline& dead
         outcome.error = ::GetLastError();
     } else {
         DWORD written = 0;
-        outcome.error = Write(calls, file, bytes, written);
+        outcome.error = Write(calls, file, deadline, bytes, written);
         if (outcome.error != ERROR_SUCCESS) {
             outcome.left = TakeBack(calls, file, before, written);
         }
@@ -281,20 +263,36 @@ Outcome AppendTo(const FileSystemCalls& calls, HANDLE file, const Deadline& dead
 // A file this save created goes again, unless another save has opened it meanwhile: then it
 // holds that save's block, or will. Behind a link, the link stays and its target goes.
 void RemoveIfStillEmpty(const std::wstring& path) {
-    const HANDLE file = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const unique_hfile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return;
     }
     LARGE_INTEGER size{};
-    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) &&
+    if (::GetFileType(file.get()) == FILE_TYPE_DISK && ::GetFileSizeEx(file.get(), &size) &&
         size.QuadPart == 0) {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
-        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+        ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                     sizeof disposition);
     }
-    ::CloseHandle(file);
 }
+
+// The file a save opened, closed through the calls it was opened with as the save is over.
+class OpenFile {
+public:
+    OpenFile(const FileSystemCalls& calls, HANDLE file) : calls_(calls), file_(file) {}
+    // A close that fails after a successful flush loses nothing: the bytes are on the disk.
+    ~OpenFile() { calls_.closeHandle(file_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    HANDLE get() const { return file_; }
+
+private:
+    const FileSystemCalls& calls_;
+    HANDLE file_;
+};
 
 }  // namespace
 
@@ -322,14 +320,14 @@ FileSystemCalls FileSystemCalls::Real() {
                 info.EndOfFile = end;
                 return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &info, sizeof info);
             },
-        .closeHandle = [](HANDLE file) { return ::CloseHandle(file); },
+        .closeHandle = &file_handle_traits::close,
     };
 }
 
 Win32Files::Win32Files(FileSystemCalls calls) : calls_(std::move(calls)) {}
 
 std::optional<FileError> Win32Files::Append(std::u16string_view name, std::string_view bytes) {
-    const std::wstring path(name.begin(), name.end());
+    const std::wstring path = ToWide(name);
     if (bytes.size() > MAXDWORD) {
         return ErrorFor(path, {ERROR_FILE_TOO_LARGE});
     }
@@ -351,9 +349,11 @@ std::optional<FileError> Win32Files::Append(std::u16string_view name, std::strin
         }
     }
 
-    const Outcome outcome = AppendTo(calls_, file, deadline, bytes);
-    // A close that fails after a successful flush loses nothing: the bytes are on the disk.
-    calls_.closeHandle(file);
+    Outcome outcome;
+    {
+        const OpenFile open(calls_, file);
+        outcome = AppendTo(calls_, open.get(), deadline, bytes);
+    }
     if (outcome.error == ERROR_SUCCESS) {
         return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <functional>
@@ -36,8 +39,9 @@ struct FileSystemCalls {
 // Only a file on a disk gets the block; a pipe or a device (NUL, COM1) is refused before any
 // write that could wait on it. A save holds a lock on the file while it appends, so two copies of
 // the program take turns; the undo of a failed save cuts only its own bytes, and none at all if
-// another program wrote after them. A file another program holds without sharing, or another
-// save's lock, is waited for a moment at most: half a second in all, in the window's own thread.
+// another program wrote after them. A file another program holds without sharing, another
+// save's lock, or another program's lock over the bytes the write goes to, is waited for a
+// moment at most: half a second in all, in the window's own thread.
 class Win32Files final : public Files {
 public:
     Win32Files() : Win32Files(FileSystemCalls::Real()) {}

@@ -3,7 +3,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "runtime/text.h"
+#include "runtime/win32/win32_failure.h"
 #include "runtime/win32/win32_form.h"
 
 namespace orvanel::runtime::win32 {
@@ -24,35 +27,22 @@ Win32Label::Win32Label(Win32Form& form, const FormDesign& design)
       fore_(ToColorRef(design.labelForeColor)),
       back_(ToColorRef(design.labelBackColor)) {}
 
-Win32Label::~Win32Label() {
-    if (hwnd_ != nullptr) {
-        DestroyWindow(hwnd_);
-    }
-    if (font_ != nullptr) {
-        DeleteObject(font_);
-    }
-    if (buffer_ != nullptr) {
-        SelectObject(buffer_, bufferFirstBitmap_);
-        DeleteObject(bufferBitmap_);
-        DeleteDC(buffer_);
-    }
-}
-
 void Win32Label::Create(HWND parent) {
     // The class has no CS_DBLCLKS: the second press of a double click is a press like the
     // first, so a double click is two clicks and draws twice, as on Linux.
     [[maybe_unused]] static const bool registered =
-        (RegisterWindowClass(kLabelClass, nullptr, nullptr), true);
+        (RegisterWindowClass(kLabelClass, unique_hicon(), unique_hicon()), true);
     Win32Window::Create(kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, form_.ToPixels(widthTwips_),
                         form_.ToPixels(heightTwips_), parent, nullptr);
-    ApplyFont();
+    font_ = ThrowLastErrorIfNull(MakeFont(family_, points_, bold_, form_.Dpi()), "CreateFontW");
+    Invalidate();
 }
 
 void Win32Label::DpiChanged(bool coverClientArea) {
     ApplyFont();
     if (coverClientArea) {
         RECT client;
-        GetClientRect(GetParent(hwnd_), &client);
+        GetClientRect(GetParent(Handle()), &client);
         Resize(form_.ToTwips(client.right), form_.ToTwips(client.bottom));
     } else {
         Resize(widthTwips_, heightTwips_);  // the same twips, in the new DPI's pixels
@@ -70,14 +60,14 @@ void Win32Label::SetHeight(int16_t twips) {
 void Win32Label::Resize(double widthTwips, double heightTwips) {
     widthTwips_ = widthTwips;
     heightTwips_ = heightTwips;
-    SetWindowPos(hwnd_, nullptr, 0, 0, form_.ToPixels(widthTwips_), form_.ToPixels(heightTwips_),
+    SetWindowPos(Handle(), nullptr, 0, 0, form_.ToPixels(widthTwips_), form_.ToPixels(heightTwips_),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // SPIN sets the size, and both colours, on each of its thousand passes, most times as they
 // were: a new font or a repaint for each would be work no one sees.
 void Win32Label::SetFontSize(float points) {
-    if (points == points_ && font_ != nullptr) {
+    if (points == points_ && font_) {
         return;
     }
     points_ = points;
@@ -85,17 +75,16 @@ void Win32Label::SetFontSize(float points) {
 }
 
 void Win32Label::ApplyFont() {
-    HFONT old = font_;
-    font_ = MakeFont(family_, points_, bold_, form_.Dpi());
-    Invalidate();
-    if (old != nullptr) {
-        DeleteObject(old);
+    if (unique_hfont font = MakeFont(family_, points_, bold_, form_.Dpi())) {
+        font_ = std::move(font);
+        Invalidate();
     }
 }
 
 void Win32Label::SetCaption(std::u16string_view caption) {
     caption_ = caption;
-    SetWindowTextW(hwnd_, reinterpret_cast<const wchar_t*>(caption_.c_str()));
+    shownText_ = ToWide(caption_);
+    SetWindowTextW(Handle(), shownText_.c_str());
     Invalidate();
     form_.NoteLabelCaption();
 }
@@ -124,8 +113,8 @@ void Win32Label::SetBackColor(Rgb color) {
 // changes the caption and a colour on each pass, and under Wine each InvalidateRect is a round
 // to the server. Only the label's own paint takes the wait away.
 void Win32Label::Invalidate() {
-    if (hwnd_ != nullptr && !invalid_) {
-        InvalidateRect(hwnd_, nullptr, FALSE);
+    if (Handle() != nullptr && !invalid_) {
+        InvalidateRect(Handle(), nullptr, FALSE);
         invalid_ = true;
     }
 }
@@ -135,14 +124,13 @@ void Win32Label::Invalidate() {
 // passes. What waits to be painted goes on waiting, so that the next change needs no new
 // InvalidateRect, and WM_PAINT draws the label once more after the last change.
 void Win32Label::Refresh() {
-    if (hwnd_ == nullptr) {
+    if (Handle() == nullptr) {
         return;
     }
-    if (HDC screen = GetDC(hwnd_)) {
-        refreshScreen_ = screen;
-        SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(screen), PRF_CLIENT);
+    if (const unique_hdc_window screen(Handle()); screen) {
+        refreshScreen_ = screen.get();
+        SendMessageW(Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(screen.get()), PRF_CLIENT);
         refreshScreen_ = nullptr;
-        ReleaseDC(hwnd_, screen);
     }
 }
 
@@ -152,25 +140,25 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint();
             return 0;
         case WM_PRINTCLIENT: {
-            const auto dc = reinterpret_cast<HDC>(wParam);
+            auto* const dc = reinterpret_cast<HDC>(wParam);
             DrawTo(dc, dc != nullptr && dc == refreshScreen_ ? Onto::kScreenChanges : Onto::kOther);
             return 0;
         }
         case WM_ERASEBKGND:
             return 1;  // the paint fills the background itself, with no flicker between
         case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(font_);
+            return reinterpret_cast<LRESULT>(font_.get());
         case WM_LBUTTONDOWN:
             pressed_ = true;
-            SetCapture(hwnd_);  // the release comes here even off the label
+            SetCapture(Handle());  // the release comes here even off the label
             return 0;
         case WM_LBUTTONUP: {
             RECT client;
-            GetClientRect(hwnd_, &client);
+            GetClientRect(Handle(), &client);
             const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             const bool click = pressed_ && PtInRect(&client, at);
             pressed_ = false;
-            if (GetCapture() == hwnd_) {
+            if (GetCapture() == Handle()) {
                 ReleaseCapture();
             }
             if (click) {
@@ -184,19 +172,19 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
+    return DefWindowProcW(Handle(), message, wParam, lParam);
 }
 
 // The caption centred line by line from the top, broken at word boundaries, cut off below.
 // Drawn off the screen first, so SPIN's thousand repaints never show a half-drawn label.
 void Win32Label::Paint() {
     PAINTSTRUCT paint;
-    HDC screen = BeginPaint(hwnd_, &paint);
+    HDC screen = BeginPaint(Handle(), &paint);
     invalid_ = false;
     // Clipped to what waits, which may be more than what changed; every change since the last
     // paint made the whole label wait, so outside the clip the screen shows the picture already.
     DrawTo(screen, Onto::kScreen);
-    EndPaint(hwnd_, &paint);
+    EndPaint(Handle(), &paint);
 }
 
 // The picture is kept from one paint to the next, and below its caption's ink it holds nothing
@@ -205,24 +193,28 @@ void Win32Label::Paint() {
 // the ink there and the new ink are copied. Below those the two are the same background.
 void Win32Label::DrawTo(HDC screen, Onto onto) {
     RECT client{};
-    GetClientRect(hwnd_, &client);
+    GetClientRect(Handle(), &client);
     const SIZE size{std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)};
     HDC dc = Buffer(screen, size);
+    if (dc == nullptr) {
+        return;
+    }
 
     const LONG filled = picture_.valid && picture_.back == back_ ? picture_.ink : size.cy;
     const RECT fill{0, 0, size.cx, std::min(filled, size.cy)};
     SetDCBrushColor(dc, back_);
     FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    HGDIOBJ oldFont = SelectObject(dc, font_);
-    SetTextColor(dc, fore_);
-    SetBkMode(dc, TRANSPARENT);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    RECT text{0, 0, size.cx, size.cy};
-    const int height = DrawTextW(dc, reinterpret_cast<const wchar_t*>(caption_.data()),
-                                 static_cast<int>(caption_.size()), &text,
-                                 DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
+    int height = 0;
+    {
+        const unique_select_object font(dc, font_.get());
+        SetTextColor(dc, fore_);
+        SetBkMode(dc, TRANSPARENT);
+        GetTextMetricsW(dc, &metrics);
+        RECT text{0, 0, size.cx, size.cy};
+        height = DrawTextW(dc, shownText_.data(), static_cast<int>(shownText_.size()), &text,
+                           DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    }
     // A glyph may reach a little below its line; half a line more leaves room for any.
     const LONG ink = std::min<LONG>(size.cy, std::max(0, height) + metrics.tmHeight / 2);
     picture_ = {true, back_, ink};
@@ -236,23 +228,25 @@ void Win32Label::DrawTo(HDC screen, Onto onto) {
 }
 
 HDC Win32Label::Buffer(HDC screen, SIZE size) {
-    if (buffer_ == nullptr) {
-        buffer_ = CreateCompatibleDC(screen);
-    }
-    if (bufferBitmap_ == nullptr || size.cx != bufferSize_.cx || size.cy != bufferSize_.cy) {
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
-        HGDIOBJ previous = SelectObject(buffer_, bitmap);
-        if (bufferBitmap_ == nullptr) {
-            bufferFirstBitmap_ = previous;
-        } else {
-            DeleteObject(bufferBitmap_);
+    if (!buffer_) {
+        buffer_.reset(CreateCompatibleDC(screen));
+        if (!buffer_) {
+            return nullptr;
         }
-        bufferBitmap_ = bitmap;
+    }
+    if (!bufferBitmap_ || size.cx != bufferSize_.cx || size.cy != bufferSize_.cy) {
+        unique_hbitmap bitmap(CreateCompatibleBitmap(screen, size.cx, size.cy));
+        if (!bitmap) {
+            return nullptr;
+        }
+        bufferSelection_.reset();  // the old bitmap out of the DC, so that it can go
+        bufferBitmap_ = std::move(bitmap);
+        bufferSelection_ = unique_select_object(buffer_.get(), bufferBitmap_.get());
         bufferSize_ = size;
         picture_.valid = false;
         shown_.valid = false;
     }
-    return buffer_;
+    return buffer_.get();
 }
 
 }  // namespace orvanel::runtime::win32

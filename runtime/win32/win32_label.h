@@ -1,24 +1,27 @@
 #pragma once
 
+// The one label, a child window covering the form's client area. Its window text is the
+// caption, so a screen reader reads what is shown. It never takes the focus: keys go to the
+// form. A left press and release on it is a click.
+
 #include <string>
 #include <string_view>
 
 #include "runtime/form.h"
+#include "runtime/win32/win32_handles.h"
 #include "runtime/win32/win32_window.h"
 
 namespace orvanel::runtime::win32 {
 
 class Win32Form;
 
-// A child window covering the form's client area. Its window text is the caption, so a screen
-// reader reads what is shown. It never takes the focus: keys go to the form.
 class Win32Label final : public Label, public Win32Window {
 public:
     Win32Label(Win32Form& form, const FormDesign& design);
-    ~Win32Label();
 
+    // The window, in the form's. Throws Win32Failure.
     void Create(HWND parent);
-    HFONT Font() const { return font_; }
+    HFONT Font() const { return font_.get(); }
     COLORREF ForeColor() const { return fore_; }
     COLORREF BackColor() const { return back_; }
     // The DPI the form has now: the font and the size follow it.
@@ -44,15 +47,17 @@ private:
     void DrawTo(HDC screen, Onto onto);
     // The off-screen picture the label is drawn into, kept from one paint to the next: SPIN
     // paints a thousand times, and making a bitmap for each paint took as long as the drawing.
+    // Null where the system has none to give: the label then keeps what it shows.
     HDC Buffer(HDC screen, SIZE size);
     // The size in twips, kept as given: the pixels follow from it at each DPI.
     void Resize(double widthTwips, double heightTwips);
+    // The font at the size and DPI now; where the system makes none, the one before stays.
     void ApplyFont();
     // Asks for a paint of the whole label, unless one is already waiting.
     void Invalidate();
 
     Win32Form& form_;
-    HFONT font_ = nullptr;
+    unique_hfont font_;
     std::wstring family_;
     bool bold_;
     float points_;
@@ -61,12 +66,14 @@ private:
     COLORREF fore_;
     COLORREF back_;
     std::u16string caption_;
+    std::wstring shownText_;  // the caption as DrawTextW takes it
     bool pressed_ = false;
     // The whole label waits for a WM_PAINT.
     bool invalid_ = false;
-    HDC buffer_ = nullptr;
-    HBITMAP bufferBitmap_ = nullptr;
-    HGDIOBJ bufferFirstBitmap_ = nullptr;
+    // In this order, so that the bitmap is selected out before it goes, and it before the DC.
+    unique_hdc buffer_;
+    unique_hbitmap bufferBitmap_;
+    unique_select_object bufferSelection_;
     SIZE bufferSize_{};
     // A picture of the label, in the buffer or on the label's screen: its background, with no
     // ink from the row `ink` down.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/win32/win32_failure.h"
+
 namespace orvanel::runtime::win32 {
 
 namespace {
@@ -11,11 +13,20 @@ constexpr double kPointsPerInch = 72.0;
 
 }  // namespace
 
-HFONT MakeFont(const std::wstring& family, float points, bool bold, UINT dpi) {
-    const int height = static_cast<int>(std::lround(points * dpi / kPointsPerInch));
-    return CreateFontW(-std::max(1, height), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       CLEARTYPE_QUALITY, VARIABLE_PITCH | FF_SWISS, family.c_str());
+unique_hfont MakeFont(const std::wstring& family, float points, bool bold, UINT dpi) {
+    const int height =
+        static_cast<int>(std::lround(points * static_cast<double>(dpi) / kPointsPerInch));
+    return unique_hfont(CreateFontW(-std::max(1, height), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                                    FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                    VARIABLE_PITCH | FF_SWISS, family.c_str()));
+}
+
+Win32Window::~Win32Window() {
+    // The object is going: what its window hears as it goes is the system's alone.
+    if (hwnd_ != nullptr) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    }
 }
 
 LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -24,39 +35,46 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
         window =
             static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        window->window_.reset(hwnd);
+        window->hwnd_ = hwnd;
     } else {
         window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     }
     if (window == nullptr) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    if (message == WM_NCCREATE) {
-        window->hwnd_ = hwnd;
-    }
     const LRESULT result = window->HandleMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        window->hwnd_ = nullptr;  // its last message: the object may outlive its window
+        // Its last message: the window is gone, and the object may outlive it.
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        static_cast<void>(window->window_.release());
+        window->hwnd_ = nullptr;
     }
     return result;
 }
 
-void Win32Window::RegisterWindowClass(const wchar_t* name, HICON icon, HICON smallIcon) {
+void Win32Window::RegisterWindowClass(const wchar_t* name, unique_hicon icon,
+                                      unique_hicon smallIcon) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &Win32Window::WindowProc;
     windowClass.hInstance = Instance();
-    windowClass.hIcon = icon;
-    windowClass.hIconSm = smallIcon;
+    windowClass.hIcon = icon.get();
+    windowClass.hIconSm = smallIcon.get();
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     windowClass.lpszClassName = name;
-    RegisterClassExW(&windowClass);
+    ThrowLastErrorIfNull(RegisterClassExW(&windowClass), "RegisterClassExW");
+    // The class shows them until the program ends.
+    static_cast<void>(icon.release());
+    static_cast<void>(smallIcon.release());
 }
 
 void Win32Window::Create(const wchar_t* className, const wchar_t* title, DWORD style, int x, int y,
                          int width, int height, HWND parent, HMENU menu) {
     // The base's own pointer: the procedure reads it back as one, whatever derives from it.
-    CreateWindowExW(0, className, title, style, x, y, width, height, parent, menu, Instance(),
-                    static_cast<Win32Window*>(this));
+    ThrowLastErrorIfNull(CreateWindowExW(0, className, title, style, x, y, width, height, parent,
+                                         menu, Instance(), static_cast<Win32Window*>(this)),
+                         "CreateWindowExW");
 }
 
 }  // namespace orvanel::runtime::win32

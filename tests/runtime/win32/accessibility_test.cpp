@@ -12,24 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "runtime/text.h"
+#include "runtime/win32/win32_handles.h"
 #include "tests/runtime/win32/program.h"
 
 namespace orvanel::win32_tests {
 namespace {
 
-struct Released {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-using Accessible = std::unique_ptr<IAccessible, Released>;
+using Accessible = runtime::win32::com_ptr<IAccessible>;
 
 // __uuidof, not IID_IAccessible: MinGW's oleacc import library takes that for a function.
 Accessible AccessibleOf(HWND hwnd, LONG object) {
-    IAccessible* accessible = nullptr;
-    const HRESULT result =
-        AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(object), __uuidof(IAccessible),
-                                   reinterpret_cast<void**>(&accessible));
+    Accessible accessible;
+    const HRESULT result = AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(object),
+                                                      __uuidof(IAccessible), accessible.put_void());
     EXPECT_EQ(result, S_OK);
-    return Accessible(SUCCEEDED(result) ? accessible : nullptr);
+    if (FAILED(result)) {
+        accessible.reset();
+    }
+    return accessible;
+}
+
+// A BSTR's text, which may hold any character, a null among them.
+std::u16string BstrText(BSTR text) {
+    return runtime::FromWide(std::wstring_view(text, SysStringLen(text)));
 }
 
 VARIANT Self() {
@@ -42,15 +48,10 @@ VARIANT Self() {
 
 // The object's name; an object without one (S_FALSE) has the empty name.
 std::u16string NameOf(IAccessible& accessible) {
-    BSTR name = nullptr;
-    const HRESULT result = accessible.get_accName(Self(), &name);
+    runtime::win32::unique_bstr name;
+    const HRESULT result = accessible.get_accName(Self(), name.put());
     EXPECT_TRUE(result == S_OK || result == S_FALSE) << std::hex << result;
-    if (name == nullptr) {
-        return {};
-    }
-    std::u16string text(reinterpret_cast<const char16_t*>(name), SysStringLen(name));
-    SysFreeString(name);
-    return text;
+    return name ? BstrText(name.get()) : std::u16string();
 }
 
 // The system's screen-reader flag on while it lives, as a running screen reader sets it, then as
@@ -64,7 +65,9 @@ public:
         BOOL now = FALSE;
         EXPECT_TRUE(SystemParametersInfoW(SPI_GETSCREENREADER, 0, &now, 0) && now);
     }
-    ~ScreenReaderOn() { SystemParametersInfoW(SPI_SETSCREENREADER, before_, nullptr, 0); }
+    ~ScreenReaderOn() {
+        SystemParametersInfoW(SPI_SETSCREENREADER, static_cast<UINT>(before_), nullptr, 0);
+    }
     ScreenReaderOn(const ScreenReaderOn&) = delete;
     ScreenReaderOn& operator=(const ScreenReaderOn&) = delete;
 
@@ -137,10 +140,8 @@ TEST_F(AccessibilityTest, LabelIsTheWindowsFirstChild) {
     VariantClear(&children[1]);
     ASSERT_EQ(children[0].vt, VT_DISPATCH);
     Accessible child;
-    IAccessible* accessible = nullptr;
-    if (SUCCEEDED(children[0].pdispVal->QueryInterface(__uuidof(IAccessible),
-                                                       reinterpret_cast<void**>(&accessible)))) {
-        child.reset(accessible);
+    if (FAILED(children[0].pdispVal->QueryInterface(__uuidof(IAccessible), child.put_void()))) {
+        child.reset();
     }
     VariantClear(&children[0]);
     ASSERT_TRUE(child);
@@ -166,14 +167,14 @@ std::vector<std::u16string>& LiveNews() {
 
 void CALLBACK OnLiveRegionChanged(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND hwnd, LONG object,
                                   LONG child, DWORD /*thread*/, DWORD /*time*/) {
-    IAccessible* accessible = nullptr;
+    Accessible accessible;
     VARIANT item;
     VariantInit(&item);
-    if (FAILED(AccessibleObjectFromEvent(hwnd, object, child, &accessible, &item))) {
-        LiveNews().push_back(u"(no object)");
+    if (FAILED(AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object),
+                                         static_cast<DWORD>(child), accessible.put(), &item))) {
+        LiveNews().emplace_back(u"(no object)");
         return;
     }
-    const Accessible owned(accessible);
     LiveNews().push_back(NameOf(*accessible));
 }
 
@@ -198,9 +199,7 @@ TEST_F(AccessibilityTest, EachPassageAndTheOpeningOneGoOutAsALiveRegionChangeOnc
     UnhookWinEvent(hook);
 
     const auto numbered = [](int number) {
-        const std::string digits = std::to_string(number);
-        return CaptionOf(number) + u" Number " + std::u16string(digits.begin(), digits.end()) +
-               u".";
+        return CaptionOf(number) + u" Number " + runtime::FromUtf8(std::to_string(number)) + u".";
     };
     EXPECT_EQ(LiveNews(),
               (std::vector<std::u16string>{std::u16string(OpeningCaption), numbered(drawn),
@@ -232,11 +231,7 @@ struct FakeUia {
     static inline HRESULT answer = S_OK;
     static inline BOOL listening = TRUE;
 
-    static std::u16string Text(BSTR text) {
-        return text == nullptr
-                   ? u"(none)"
-                   : std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
-    }
+    static std::u16string Text(BSTR text) { return text == nullptr ? u"(none)" : BstrText(text); }
     static HRESULT WINAPI Raise(IRawElementProviderSimple* provider, int kind, int processing,
                                 BSTR text, BSTR activity) {
         heard.push_back({provider != nullptr, kind, processing, Text(text), Text(activity)});
@@ -304,7 +299,7 @@ TEST_F(AccessibilityTest, EachNewsGoesOutByOneEventOnly) {
         if (test.live) {
             live.push_back(drawn);
         }
-        live.push_back(u"Barrier.");
+        live.emplace_back(u"Barrier.");
         EXPECT_EQ(LiveNews(), live);
     }
 }

@@ -135,22 +135,18 @@ public:
             info.bmiHeader.biPlanes = 1;
             info.bmiHeader.biBitCount = 32;
             info.bmiHeader.biCompression = BI_RGB;
-            picture->dc = CreateCompatibleDC(nullptr);
-            picture->bitmap =
-                CreateDIBSection(picture->dc, &info, DIB_RGB_COLORS,
-                                 reinterpret_cast<void**>(&picture->bits), nullptr, 0);
-            picture->first = SelectObject(picture->dc, picture->bitmap);
+            picture->dc.reset(CreateCompatibleDC(nullptr));
+            picture->bitmap.reset(CreateDIBSection(picture->dc.get(), &info, DIB_RGB_COLORS,
+                                                   reinterpret_cast<void**>(&picture->bits),
+                                                   nullptr, 0));
+            picture->selected =
+                runtime::win32::unique_select_object(picture->dc.get(), picture->bitmap.get());
         }
         label_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             program.label(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelProc)));
     }
     ~ScreenCheck() {
         SetWindowLongPtrW(program_.label(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_));
-        for (Picture* picture : {&screen_, &whole_}) {
-            SelectObject(picture->dc, picture->first);
-            DeleteObject(picture->bitmap);
-            DeleteDC(picture->dc);
-        }
         check_ = nullptr;
     }
     ScreenCheck(const ScreenCheck&) = delete;
@@ -160,21 +156,26 @@ public:
     bool ShowsWholeLabel() {
         const auto& label = program_.window().Label1();
         const RECT all{0, 0, size_.cx, size_.cy};
-        SetDCBrushColor(whole_.dc, label.BackColor());
-        FillRect(whole_.dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-        SelectObject(whole_.dc, label.Font());
-        SetTextColor(whole_.dc, label.ForeColor());
-        SetBkMode(whole_.dc, TRANSPARENT);
-        const std::u16string shown = label.Caption();
-        const std::wstring caption(shown.begin(), shown.end());
-        RECT text = all;
-        DrawTextW(whole_.dc, caption.c_str(), static_cast<int>(caption.size()), &text,
-                  DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-        HDC screen = GetDC(program_.label());
-        BitBlt(screen_.dc, 0, 0, size_.cx, size_.cy, screen, 0, 0, SRCCOPY);
-        ReleaseDC(program_.label(), screen);
+        const HDC whole = whole_.dc.get();
+        SetDCBrushColor(whole, label.BackColor());
+        FillRect(whole, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        {
+            // Out again before the label may let go of its font.
+            const runtime::win32::unique_select_object font(whole, label.Font());
+            SetTextColor(whole, label.ForeColor());
+            SetBkMode(whole, TRANSPARENT);
+            const std::wstring caption = runtime::ToWide(label.Caption());
+            RECT text = all;
+            DrawTextW(whole, caption.c_str(), static_cast<int>(caption.size()), &text,
+                      DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+        }
+        {
+            const runtime::win32::unique_hdc_window screen(program_.label());
+            BitBlt(screen_.dc.get(), 0, 0, size_.cx, size_.cy, screen.get(), 0, 0, SRCCOPY);
+        }
         GdiFlush();
-        const std::size_t bytes = static_cast<std::size_t>(size_.cx) * size_.cy * 4;
+        const std::size_t bytes =
+            static_cast<std::size_t>(size_.cx) * static_cast<std::size_t>(size_.cy) * 4;
         return std::memcmp(screen_.bits, whole_.bits, bytes) == 0;
     }
 
@@ -182,10 +183,11 @@ public:
     int firstWrongPass = -1;
 
 private:
+    // In this order, so that the bitmap is selected out before it goes, and it before the DC.
     struct Picture {
-        HDC dc = nullptr;
-        HBITMAP bitmap = nullptr;
-        HGDIOBJ first = nullptr;
+        runtime::win32::unique_hdc dc;
+        runtime::win32::unique_hbitmap bitmap;
+        runtime::win32::unique_select_object selected;
         std::uint32_t* bits = nullptr;
     };
     static SIZE SizeOf(const RECT& rect) { return {rect.right, rect.bottom}; }
@@ -313,8 +315,7 @@ TEST_F(CommandsTest, AFailedSaveShowsTheErrorBoxOwnedByTheWindow) {
 
         ASSERT_TRUE(watch.seen);
         EXPECT_EQ(watch.title, u"Orvanel");
-        EXPECT_EQ(watch.text.rfind(u"Cannot write file ", 0), 0u)
-            << std::string(watch.text.begin(), watch.text.end());
+        EXPECT_EQ(watch.text.rfind(u"Cannot write file ", 0), 0u) << runtime::ToUtf8(watch.text);
         EXPECT_NE(watch.text.find(u"Zaruvurid2.txt"), std::u16string::npos);
         EXPECT_TRUE(watch.errorIcon);
         EXPECT_TRUE(watch.ownerDisabled);

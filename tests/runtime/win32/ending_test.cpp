@@ -70,9 +70,11 @@ TEST(EndingTest, ACancelledUnloadKeepsTheWindow) {
 
 TEST(EndingTest, AnotherWindowTakingTheActivationEndsNothing) {
     Program program;
-    const HWND other = CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW, 0, 0,
-                                       200, 100, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
+    const runtime::win32::unique_hwnd another(CreateWindowExW(0, L"STATIC", L"Another program",
+                                                              WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                                              nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(another);
+    const HWND other = another.get();
     ShowWindow(other, SW_SHOW);
     SetActiveWindow(other);
     SendMessageW(program.hwnd(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(other));
@@ -85,7 +87,6 @@ TEST(EndingTest, AnotherWindowTakingTheActivationEndsNothing) {
     EXPECT_EQ(program.events.deactivates, 0);
     program.Click();
     EXPECT_NE(DrawnNumber(program.title()), 0);
-    DestroyWindow(other);
 }
 
 }  // namespace

@@ -15,16 +15,20 @@
 
 #include "app/form1.h"
 #include "passages/passage_table.h"
+#include "runtime/text.h"
+#include "runtime/win32/win32_handles.h"
 #include "runtime/win32/win32_host.h"
 
 namespace orvanel::win32_tests {
 
 using runtime::win32::Win32Form;
+using runtime::win32::Win32Menus;
 
 inline std::u16string TextOf(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), text.size())));
-    return {text.begin(), text.end()};
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return runtime::FromWide(text);
 }
 
 // The quits End has posted, as the message loop would have taken them.
@@ -183,7 +187,7 @@ struct Program {
     }
 
     void Command(int menuId) {
-        SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(Win32Form::CommandId(menuId), 0), 0);
+        SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(Win32Menus::CommandId(menuId), 0), 0);
     }
 
     static LPARAM KeyData(WPARAM virtualKey, bool alt) {
@@ -218,7 +222,7 @@ inline int DrawnNumber(const std::u16string& title) {
 
 // Pixels of so many points at the window's DPI, as the fonts are made.
 inline LONG FontPixels(float points, UINT dpi) {
-    return std::lround(points * dpi / 72.0);
+    return std::lround(points * static_cast<double>(dpi) / 72.0);
 }
 
 inline LOGFONTW FontOf(HFONT font) {

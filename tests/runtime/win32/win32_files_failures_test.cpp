@@ -25,7 +25,7 @@ TEST_F(Win32FilesTest, AWriteFailingAtAnyByteLeavesTheFileAsItWas) {
                     Win32Files(FailingAfter(stop, shortWriteFirst)).Append(kFile, kBlock);
 
                 ASSERT_TRUE(error.has_value());
-                EXPECT_EQ(error->path, U16(here_ + kFileW));
+                EXPECT_EQ(error->path, FromWide(here_ + kFileW));
                 EXPECT_TRUE(
                     Mentions(error->reason, {u"not enough space on the disk", u"Disk full"}))
                     << fs::path(error->reason);
@@ -53,7 +53,7 @@ TEST_F(Win32FilesTest, ARealFullDiskLeavesTheFileAsItWas) {
         ULARGE_INTEGER total{};
         return ::GetDiskFreeSpaceExW(full.c_str(), nullptr, &total, nullptr) ? total.QuadPart : 0;
     };
-    constexpr ULONGLONG kDiskSize = 64 * 1024;
+    constexpr ULONGLONG kDiskSize = ULONGLONG{64} * 1024;
     if (!RunUnix(L"/bin/mount", "-t tmpfs -o size=64k tmpfs \"" + *unixName + "\"",
                  [&] { return totalSize() == kDiskSize; })) {
         GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
@@ -64,7 +64,9 @@ TEST_F(Win32FilesTest, ARealFullDiskLeavesTheFileAsItWas) {
     {
         std::ofstream filler(fs::path(full) / L"filler", std::ios::binary);
         const std::string page(4096, 'x');
-        for (ULONGLONG size = 0; size <= kDiskSize && filler.write(page.data(), page.size());
+        for (ULONGLONG size = 0;
+             size <= kDiskSize &&
+             filler.write(page.data(), static_cast<std::streamsize>(page.size()));
              size += page.size()) {
         }
     }
@@ -251,7 +253,7 @@ TEST_F(Win32FilesTest, EachSystemCallFailingLeavesWholeBlocksAndOneMessage) {
                 EXPECT_EQ(error, std::nullopt);
             } else {
                 ASSERT_TRUE(error.has_value());
-                EXPECT_EQ(error->path, U16(here_ + kFileW));
+                EXPECT_EQ(error->path, FromWide(here_ + kFileW));
                 EXPECT_TRUE(Mentions(error->reason, injected.reason)) << fs::path(error->reason);
                 ExpectAReason(*error);
             }

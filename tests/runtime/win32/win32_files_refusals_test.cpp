@@ -9,12 +9,7 @@ namespace {
 // Also true of a FIFO, whose attributes Wine cannot read.
 bool Listed(const std::wstring& path) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    ::FindClose(search);
-    return true;
+    return static_cast<bool>(unique_hfind(::FindFirstFileW(path.c_str(), &found)));
 }
 
 // What may stand in the file's place, and what the message must say of it.
@@ -29,7 +24,7 @@ struct Refusal {
 TEST_F(Win32FilesTest, RefusesWhatIsNoFileItMayWriteAndSaysWhy) {
     const std::wstring pipe =
         L"\\\\.\\pipe\\orvanel-files-" + std::to_wstring(::GetCurrentProcessId());
-    std::vector<HANDLE> held;
+    std::vector<unique_hfile> held;
     const std::vector<Refusal> refusals = {
         {"a folder",
          kFileW,
@@ -48,16 +43,16 @@ TEST_F(Win32FilesTest, RefusesWhatIsNoFileItMayWriteAndSaysWhy) {
          kFileW,
          [&held](const std::wstring& name) {
              Write(name, kOld);
-             held.push_back(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+             held.emplace_back(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
          },
          {u"being used by another process", u"Sharing violation"},
          true},
         {"a named pipe",
          pipe,
          [&held](const std::wstring& name) {
-             held.push_back(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
-                                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
+             held.emplace_back(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                                  PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
          },
          {u"It is a pipe, not a file on a disk"},
          false},
@@ -71,18 +66,15 @@ TEST_F(Win32FilesTest, RefusesWhatIsNoFileItMayWriteAndSaysWhy) {
         SCOPED_TRACE(refusal.what);
         refusal.setUp(refusal.name);
 
-        const auto error = Win32Files().Append(U16(refusal.name), kBlock);
+        const auto error = Win32Files().Append(FromWide(refusal.name), kBlock);
 
-        for (const HANDLE handle : held) {
-            ::CloseHandle(handle);
-        }
         held.clear();
         ::SetFileAttributesW(kFileW, FILE_ATTRIBUTE_NORMAL);
         ASSERT_TRUE(error.has_value());
         EXPECT_TRUE(Mentions(error->reason, refusal.reason)) << fs::path(error->reason);
         ExpectAReason(*error);
         if (refusal.name == kFileW) {
-            EXPECT_EQ(error->path, U16(here_ + kFileW));
+            EXPECT_EQ(error->path, FromWide(here_ + kFileW));
         }
         if (refusal.keepsOld) {
             EXPECT_EQ(Read(kFileW), kOld);
@@ -103,7 +95,7 @@ TEST_F(Win32FilesTest, AFifoInTheFilesPlaceIsRefusedAtOnce) {
     // Windows cannot delete a FIFO, and would leave the scratch folder behind.
     EXPECT_TRUE(RunUnix(L"/bin/rm", "\"" + *fifo + "\"", [] { return !Listed(kFileW); }));
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->path, U16(here_ + kFileW));
+    EXPECT_EQ(error->path, FromWide(here_ + kFileW));
     EXPECT_TRUE(Mentions(error->reason, {u"It is a pipe"})) << fs::path(error->reason);
 }
 
@@ -148,7 +140,7 @@ TEST_F(Win32FilesTest, ARemovedWorkingFolderIsNamedInTheMessage) {
     const auto error = Win32Files().Append(kFile, kBlock);
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->path, U16(gone + L"\\" + kFileW));
+    EXPECT_EQ(error->path, FromWide(gone + L"\\" + kFileW));
     ExpectAReason(*error);
     EXPECT_FALSE(Exists(gone));
 }

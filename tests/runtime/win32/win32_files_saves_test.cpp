@@ -24,7 +24,7 @@ TEST_F(Win32FilesTest, AFolderNamedInAnyScriptIsNamedExactlyInTheMessage) {
 
     EXPECT_EQ(Read(folder + L"\\" + kFileW), kOld);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->path, U16(folder + L"\\" + kFileW));
+    EXPECT_EQ(error->path, FromWide(folder + L"\\" + kFileW));
 }
 
 TEST_F(Win32FilesTest, AShortWriteIsFollowedByTheRestOfTheBlock) {
@@ -56,7 +56,7 @@ TEST_F(Win32FilesTest, AWorkingFolderDeeperThanMaxPathGetsTheFileOrNamesIt) {
 
     const std::wstring saved = L"\\\\?\\" + deep + L"\\" + kFileW;
     if (error) {
-        EXPECT_EQ(error->path, U16(deep + L"\\" + kFileW));
+        EXPECT_EQ(error->path, FromWide(deep + L"\\" + kFileW));
         ExpectAReason(*error);
         EXPECT_FALSE(Exists(saved));
     } else {

@@ -19,20 +19,20 @@ TEST(Win32FilesHolder, HoldsTheFileFor150Ms) {
         GTEST_SKIP() << "the holder in ASaveWaitsForAProgramThatHoldsTheFileAMoment";
     }
     ASSERT_TRUE(::SetCurrentDirectoryW(folder));
-    const HANDLE held = ::CreateFileW(kFileW, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const HANDLE holding = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, kHolderEvent);
-    ASSERT_NE(holding, nullptr);
-    ::SetEvent(holding);
+    unique_hfile held(::CreateFileW(kFileW, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const unique_handle holding(::OpenEventW(EVENT_MODIFY_STATE, FALSE, kHolderEvent));
+    ASSERT_TRUE(holding);
+    ::SetEvent(holding.get());
     ::Sleep(150);
-    ::CloseHandle(held);
-    ::CloseHandle(holding);
+    held.reset();
 }
 
 // This test's executable again, running only the tests the filter names, in the folder the
-// variable names; the process, or null.
-HANDLE StartSelf(const wchar_t* filter, const wchar_t* variable, const std::wstring& folder) {
+// variable names; the process, or none.
+unique_handle StartSelf(const wchar_t* filter, const wchar_t* variable,
+                        const std::wstring& folder) {
     std::wstring self(MAX_PATH * 4, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
     std::wstring command = L"\"" + self + L"\" --gtest_filter=" + filter;
@@ -44,27 +44,26 @@ HANDLE StartSelf(const wchar_t* filter, const wchar_t* variable, const std::wstr
                                           nullptr, nullptr, &startup, &process);
     ::SetEnvironmentVariableW(variable, nullptr);
     if (!started) {
-        return nullptr;
+        return {};
     }
-    ::CloseHandle(process.hThread);
-    return process.hProcess;
+    const unique_handle thread(process.hThread);
+    return unique_handle(process.hProcess);
 }
 
 TEST_F(Win32FilesTest, ASaveWaitsForAProgramThatHoldsTheFileAMoment) {
     Write(kFileW, kOld);
-    const HANDLE holding = ::CreateEventW(nullptr, TRUE, FALSE, kHolderEvent);
-    ASSERT_NE(holding, nullptr);
-    const HANDLE holder = StartSelf(L"Win32FilesHolder.*", kHolderFolder, CurrentDirectory());
-    ASSERT_NE(holder, nullptr);
-    ASSERT_EQ(::WaitForSingleObject(holding, 30000), WAIT_OBJECT_0);
+    const unique_handle holding(::CreateEventW(nullptr, TRUE, FALSE, kHolderEvent));
+    ASSERT_TRUE(holding);
+    const unique_handle holder =
+        StartSelf(L"Win32FilesHolder.*", kHolderFolder, CurrentDirectory());
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(::WaitForSingleObject(holding.get(), 30000), WAIT_OBJECT_0);
 
     const auto error = Win32Files().Append(kFile, kBlock);
 
-    EXPECT_EQ(::WaitForSingleObject(holder, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(holder.get(), 30000), WAIT_OBJECT_0);
     DWORD status = 1;
-    ::GetExitCodeProcess(holder, &status);
-    ::CloseHandle(holder);
-    ::CloseHandle(holding);
+    ::GetExitCodeProcess(holder.get(), &status);
     EXPECT_EQ(status, 0u) << "the holder held the file";
     EXPECT_EQ(error, std::nullopt);
     EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
@@ -72,13 +71,13 @@ TEST_F(Win32FilesTest, ASaveWaitsForAProgramThatHoldsTheFileAMoment) {
 
 TEST_F(Win32FilesTest, AProgramWithDeleteAccessThatSharesEverythingLetsTheSaveIn) {
     Write(kFileW, kOld);
-    const HANDLE preview = ::CreateFileW(kFileW, GENERIC_READ | DELETE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(preview, INVALID_HANDLE_VALUE);
+    unique_hfile preview(::CreateFileW(kFileW, GENERIC_READ | DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(preview);
 
     const auto error = Win32Files().Append(kFile, kBlock);
-    ::CloseHandle(preview);
+    preview.reset();
 
     EXPECT_EQ(error, std::nullopt);
     EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
@@ -86,18 +85,14 @@ TEST_F(Win32FilesTest, AProgramWithDeleteAccessThatSharesEverythingLetsTheSaveIn
 
 // A save that has taken the lock and then stalls until let go.
 struct StalledSave {
-    HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE letGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ~StalledSave() {
-        ::CloseHandle(inside);
-        ::CloseHandle(letGo);
-    }
+    unique_handle inside{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    unique_handle letGo{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     FileSystemCalls Calls() const {
         FileSystemCalls calls = FileSystemCalls::Real();
         calls.writeFile = [this, real = calls.writeFile](HANDLE file, const void* data, DWORD size,
                                                          DWORD* written, OVERLAPPED* at) {
-            ::SetEvent(inside);
-            ::WaitForSingleObject(letGo, INFINITE);
+            ::SetEvent(inside.get());
+            ::WaitForSingleObject(letGo.get(), INFINITE);
             return real(file, data, size, written, at);
         };
         return calls;
@@ -109,10 +104,10 @@ TEST_F(Win32FilesTest, ASaveWaitsAMomentAtMostForAnotherAndThenWritesNothing) {
     StalledSave stalled;
     std::optional<FileError> firstResult = FileError{};
     std::thread first([&] { firstResult = Win32Files(stalled.Calls()).Append(kFile, kBlock); });
-    ASSERT_EQ(::WaitForSingleObject(stalled.inside, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(stalled.inside.get(), 10000), WAIT_OBJECT_0);
 
     const auto error = Win32Files().Append(kFile, "\r\nProverbs 3:5\r\n\r\n");
-    ::SetEvent(stalled.letGo);
+    ::SetEvent(stalled.letGo.get());
     first.join();
 
     ASSERT_TRUE(error.has_value());
@@ -121,8 +116,67 @@ TEST_F(Win32FilesTest, ASaveWaitsAMomentAtMostForAnotherAndThenWritesNothing) {
     EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
 }
 
+// Another program's lock over the bytes the block goes to, as a database or an editor takes one
+// a moment: Windows refuses the write itself with ERROR_LOCK_VIOLATION (Wine enforces no such
+// lock, so the refusal is made here). The first write may have put in part of the block first.
+FileSystemCalls RefusingWrites(bool partFirst, int refusals, int& tries) {
+    FileSystemCalls calls = FileSystemCalls::Real();
+    calls.writeFile = [partFirst, refusals, &tries, real = calls.writeFile](
+                          HANDLE file, const void* data, DWORD size, DWORD* written,
+                          OVERLAPPED* at) {
+        const int attempt = tries++;
+        if (partFirst && attempt == 0) {
+            return real(file, data, size / 3, written, at);
+        }
+        if (attempt < refusals + (partFirst ? 1 : 0)) {
+            *written = 0;
+            ::SetLastError(ERROR_LOCK_VIOLATION);
+            return FALSE;
+        }
+        return real(file, data, size, written, at);
+    };
+    return calls;
+}
+
+TEST_F(Win32FilesTest, AWriteThatAnotherProgramsLockRefusesAMomentLandsOnce) {
+    for (const bool partFirst : {false, true}) {
+        SCOPED_TRACE(partFirst ? "after part of the block" : "from the start");
+        Write(kFileW, kOld);
+        int tries = 0;
+
+        EXPECT_EQ(Win32Files(RefusingWrites(partFirst, 3, tries)).Append(kFile, kBlock),
+                  std::nullopt);
+
+        EXPECT_EQ(tries, partFirst ? 5 : 4);
+        EXPECT_EQ(Read(kFileW), std::string(kOld) + kBlock);
+    }
+}
+
+TEST_F(Win32FilesTest, AWriteThatAnotherProgramsLockRefusesPastTheWaitFailsNamingTheLock) {
+    // Far more refusals than the wait can take, yet not for ever: a save that never gave up
+    // would land in the end, and fail here within seconds rather than hang.
+    constexpr int kRefusals = 200;
+    for (const bool partFirst : {false, true}) {
+        SCOPED_TRACE(partFirst ? "after part of the block" : "from the start");
+        Write(kFileW, kOld);
+        int tries = 0;
+
+        const auto error =
+            Win32Files(RefusingWrites(partFirst, kRefusals, tries)).Append(kFile, kBlock);
+
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(Mentions(error->reason, {u"locked a portion of the file", u"Lock violation"}))
+            << fs::path(error->reason);
+        ExpectAReason(*error);
+        EXPECT_GT(tries, 2) << "the lock is waited for";
+        EXPECT_LT(tries, kRefusals) << "the wait is a moment";
+        EXPECT_EQ(Read(kFileW), kOld);
+        fs::remove_all(kFileW);
+    }
+}
+
 TEST_F(Win32FilesTest, WithoutLocksAFailedSaveLeavesWhatAnotherProgramAppendedAfterIt) {
-    constexpr std::string_view kOther = "\r\nProverbs 3:5\r\n\r\n";
+    static constexpr std::string_view kOther = "\r\nProverbs 3:5\r\n\r\n";
     FileSystemCalls calls = FileSystemCalls::Real();
     calls.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, OVERLAPPED*) {
         ::SetLastError(ERROR_NOT_SUPPORTED);  // as some network drives answer
@@ -158,8 +212,8 @@ constexpr wchar_t kWriterFolder[] = L"ORVANEL_FILES_WRITER_FOLDER";
 constexpr int kWriterSaves = 200;
 
 std::string BlockOf(char writer, int save) {
-    return "\r\n" + std::string(1, writer) + std::to_string(save) + std::string(save % 37, '.') +
-           "\r\n\r\n";
+    return "\r\n" + std::string(1, writer) + std::to_string(save) +
+           std::string(static_cast<std::size_t>(save % 37), '.') + "\r\n\r\n";
 }
 
 TEST(Win32FilesSecondCopy, SavesItsBlocks) {
@@ -183,8 +237,9 @@ LONGLONG SizeOf(const std::wstring& path) {
 }
 
 TEST_F(Win32FilesTest, TwoCopiesNeverInterleaveNorEraseAConfirmedSave) {
-    const HANDLE second = StartSelf(L"Win32FilesSecondCopy.*", kWriterFolder, CurrentDirectory());
-    ASSERT_NE(second, nullptr);
+    const unique_handle second =
+        StartSelf(L"Win32FilesSecondCopy.*", kWriterFolder, CurrentDirectory());
+    ASSERT_TRUE(second);
     // Both write at once from the second copy's first block until its last.
     for (int tries = 0; tries < 1000 && SizeOf(kFileW) == 0; ++tries) {
         ::Sleep(10);
@@ -203,16 +258,16 @@ TEST_F(Win32FilesTest, TwoCopiesNeverInterleaveNorEraseAConfirmedSave) {
     };
     Win32Files files(calls);
     std::vector<std::string> confirmed[2];
-    for (int save = 0; save < 20 || ::WaitForSingleObject(second, 0) == WAIT_TIMEOUT; ++save) {
+    for (int save = 0; save < 20 || ::WaitForSingleObject(second.get(), 0) == WAIT_TIMEOUT;
+         ++save) {
         const std::string block = BlockOf('A', save);
         if (!files.Append(kFile, block)) {
             confirmed[0].push_back(block);
         }
     }
-    ASSERT_EQ(::WaitForSingleObject(second, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(second.get(), 60000), WAIT_OBJECT_0);
     DWORD status = 1;
-    ::GetExitCodeProcess(second, &status);
-    ::CloseHandle(second);
+    ::GetExitCodeProcess(second.get(), &status);
     EXPECT_EQ(status, 0u) << "every save of the second copy lands";
     for (int save = 0; save < kWriterSaves; ++save) {
         confirmed[1].push_back(BlockOf('B', save));

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/text.h"
 #include "runtime/win32/win32_files.h"
+#include "runtime/win32/win32_handles.h"
 #include "tests/runtime/win32/scratch_folder.h"
 
 namespace orvanel::runtime::win32::files_test {
@@ -42,17 +44,10 @@ inline std::wstring CurrentDirectory() {
     return folder;
 }
 
-inline std::u16string U16(std::wstring_view text) {
-    return {text.begin(), text.end()};
-}
-
 inline bool Mentions(const std::u16string& text, const std::vector<std::u16string_view>& phrases) {
-    for (const auto phrase : phrases) {
-        if (text.find(phrase) != std::u16string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(phrases, [&](std::u16string_view phrase) {
+        return text.find(phrase) != std::u16string::npos;
+    });
 }
 
 // The reason reads as the system's words, the handler's sentence supplying the full stop.
@@ -85,7 +80,7 @@ inline std::optional<std::string> UnixName(const std::wstring& path) {
 // itself.
 inline bool RunUnix(const std::wstring& program, const std::string& arguments,
                     const std::function<bool()>& done) {
-    std::wstring command = program + L" " + std::wstring(arguments.begin(), arguments.end());
+    std::wstring command = program + L" " + ToWide(FromUtf8(arguments));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -93,8 +88,8 @@ inline bool RunUnix(const std::wstring& program, const std::string& arguments,
                           nullptr, &startup, &process)) {
         return false;
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const unique_handle thread(process.hThread);
+    const unique_handle started(process.hProcess);
     for (int tries = 0; tries < 500 && !done(); ++tries) {
         ::Sleep(10);
     }

@@ -52,8 +52,10 @@ TEST_F(WindowTest, IsAFixedGoldenRectangleInItsOuterSize) {
     // The inner size is the client rectangle, below the title bar and the menu bar.
     RECT client;
     GetClientRect(hwnd, &client);
-    EXPECT_FLOAT_EQ(window().ScaleWidth(), client.right * 1440.0f / window().Dpi());
-    EXPECT_FLOAT_EQ(window().ScaleHeight(), client.bottom * 1440.0f / window().Dpi());
+    EXPECT_FLOAT_EQ(window().ScaleWidth(),
+                    static_cast<float>(client.right * 1440.0 / window().Dpi()));
+    EXPECT_FLOAT_EQ(window().ScaleHeight(),
+                    static_cast<float>(client.bottom * 1440.0 / window().Dpi()));
     POINT clientOrigin{0, 0};
     ClientToScreen(hwnd, &clientOrigin);
     const LONG menuBar = GetSystemMetricsForDpi(SM_CYMENU, window().Dpi());
@@ -114,10 +116,9 @@ TEST_F(WindowTest, LabelIsPaintedInItsColours) {
     program_->Command(Form1::mnuBW);
     UpdateWindow(program_->label());
     const RECT client = program_->labelClient();
-    HDC dc = GetDC(program_->label());
+    const runtime::win32::unique_hdc_window dc(program_->label());
     // The bottom corner lies below the caption's two lines: background only.
-    EXPECT_EQ(GetPixel(dc, 1, client.bottom - 2), RGB(255, 255, 255));
-    ReleaseDC(program_->label(), dc);
+    EXPECT_EQ(GetPixel(dc.get(), 1, client.bottom - 2), RGB(255, 255, 255));
 }
 
 // Each change after a paint is painted again, whether the paint before came through WM_PAINT
@@ -125,10 +126,8 @@ TEST_F(WindowTest, LabelIsPaintedInItsColours) {
 TEST_F(WindowTest, EveryChangeAfterAPaintIsPaintedAgain) {
     const RECT client = program_->labelClient();
     const auto corner = [&] {
-        HDC dc = GetDC(program_->label());
-        const COLORREF pixel = GetPixel(dc, 0, client.bottom - 1);
-        ReleaseDC(program_->label(), dc);
-        return pixel;
+        const runtime::win32::unique_hdc_window dc(program_->label());
+        return GetPixel(dc.get(), 0, client.bottom - 1);
     };
     const auto waits = [&] { return GetUpdateRect(program_->label(), nullptr, FALSE) != FALSE; };
     struct Step {
@@ -178,7 +177,7 @@ TEST_F(WindowTest, MenuBarHoldsTheCommandsWithTheirAccessKeys) {
             EXPECT_FALSE(state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) << i;
             if (ids[i] >= 0) {
                 EXPECT_EQ(GetSubMenu(menu, static_cast<int>(i)), nullptr) << i;
-                EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), Win32Form::CommandId(ids[i]));
+                EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), Win32Menus::CommandId(ids[i]));
             }
         }
     }
@@ -317,14 +316,15 @@ TEST_F(WindowTest, KeepsItsSizeInTwipsOnAScreenOfAnotherDpi) {
     // The title bar's and Alt+Tab's icons at the new DPI's sizes.
     for (const auto& [which, metric] :
          {std::pair{ICON_SMALL, SM_CXSMICON}, {ICON_BIG, SM_CXICON}}) {
-        const auto icon =
-            reinterpret_cast<HICON>(SendMessageW(program_->hwnd(), WM_GETICON, which, 0));
+        auto* const icon = reinterpret_cast<HICON>(
+            SendMessageW(program_->hwnd(), WM_GETICON, static_cast<WPARAM>(which), 0));
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));
+        // The icon's bitmaps are copies, the caller's to delete.
+        const runtime::win32::unique_hbitmap color(info.hbmColor);
+        const runtime::win32::unique_hbitmap mask(info.hbmMask);
         BITMAP bitmap{};
-        GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
+        GetObjectW(color ? color.get() : mask.get(), sizeof bitmap, &bitmap);
         EXPECT_EQ(bitmap.bmWidth, GetSystemMetricsForDpi(metric, after)) << which;
     }
 
