@@ -15,7 +15,6 @@ Usage: dbus-run-session -- /usr/bin/python3 orca_test.py PATH/TO/orvanel
 
 import json
 import os
-import re
 import subprocess
 import sys
 from pathlib import Path
@@ -45,7 +44,7 @@ def caption(number):
 
 def is_passage(utterance):
     return any(utterance.startswith(spoken(text))
-               for text in [*e2e.PASSAGES.values(), e2e.FALLBACK_CAPTION])
+               for text in [*e2e.load_passages().values(), e2e.FALLBACK_CAPTION])
 
 
 class Speech:

@@ -18,9 +18,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-from harness import (BLACK, EMPTY_BLOCK, MIN_TEXT_PIXELS, OPENING_TITLE, PALETTE, PASSAGES,
-                     SAVED_FILE, TOOLS, WAYS_OUT, WHITE, Desktop, ProgramTest, assert_unchanged,
-                     block, caption_of, command_line, run_tests, scheme_of, shot, stop, wait_for)
+from harness import (BLACK, EMPTY_BLOCK, MIN_TEXT_PIXELS, OPENING_TITLE, PALETTE, SAVED_FILE,
+                     TOOLS, WAYS_OUT, WHITE, Desktop, ProgramTest, assert_unchanged, block,
+                     caption_of, command_line, load_passages, run_tests, scheme_of, shot, stop,
+                     wait_for)
 
 def assert_opening_label(test, app, name):
     """The opening passage, in bold white on black; keeps its picture and returns it."""
@@ -86,7 +87,7 @@ class DoubleClickTest(ProgramTest):
             # After two draws Previous brings back the first; after one it would be blank.
             saved = app.saved_after(lambda: (app.press("BackSpace"), app.press("s")))
             self.assertNotEqual(saved, EMPTY_BLOCK)
-            self.assertIn(saved, [block(caption) for caption in PASSAGES.values()]
+            self.assertIn(saved, [block(caption) for caption in load_passages().values()]
                           + [block(caption_of(321))])
 
 
@@ -114,7 +115,7 @@ class KeyboardTest(ProgramTest):
                     app.press(key)
                 app.press("s")  # handled after the others: its save shows they are done
 
-            self.assertEqual(app.saved_after(idle_keys_then_save), block(PASSAGES[123]))
+            self.assertEqual(app.saved_after(idle_keys_then_save), block(caption_of(123)))
             self.assertTrue(app.running())
             self.assertEqual(app.title(), OPENING_TITLE)
             assert_unchanged(before, app.label(), f"{self.shots}idle-keys")
@@ -132,8 +133,8 @@ class MenuKeysTest(ProgramTest):
 
     def assert_nothing_ran(self, app):
         """The save after the menu is closed is the first thing that happened."""
-        self.assertEqual(app.saved_after(lambda: app.press("s")), block(PASSAGES[123]))
-        self.assertEqual(app.saved(), block(PASSAGES[123]))
+        self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(123)))
+        self.assertEqual(app.saved(), block(caption_of(123)))
         self.assertEqual(app.title(), OPENING_TITLE)
 
     def assert_drop_down_ran_nothing(self, app):
@@ -324,7 +325,7 @@ class SchemeTest(ProgramTest):
             before = self.assert_scheme(app, "whiteblack", BLACK, WHITE)
             # No shuffle outside the colour scheme; the save shows the key was handled.
             self.assertEqual(app.saved_after(lambda: (app.press("c"), app.press("s"))),
-                             block(PASSAGES[123]))
+                             block(caption_of(123)))
             assert_unchanged(before, app.label(), "whiteblack-c-key")
             self.assertEqual(app.title(), OPENING_TITLE)
 

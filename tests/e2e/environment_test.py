@@ -2,12 +2,14 @@
 """End-to-end test of the built orvanel program on unusual but ordinary machines.
 
 No display at all, --help and --version, the toolkit's own options on the command line,
-standard streams closed or a pipe nobody reads (as launchers, cron and scripts leave them), a
-screen smaller than the window, keyboard layouts other than the US one, and a machine whose only
+standard streams closed or a pipe nobody reads (as launchers, cron and scripts leave them), too
+low a limit of open files, a screen smaller than the window, keyboard layouts other than the US one, and a machine whose only
 fonts are fonts-liberation's. It drives the program with the end-to-end tests' harness, on a
 private Xvfb with openbox, and a second one at 640 x 480 for the small screen.
 
-Usage: environment_test.py PATH/TO/orvanel [unittest options]
+Usage: environment_test.py PATH/TO/orvanel PATH/TO/version.txt [unittest options]
+
+version.txt is the file the build writes with the version it gives the program, on one line.
 """
 
 import contextlib
@@ -23,13 +25,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-from harness import (BLACK, MENU_BAR, OPENING_TITLE, PASSAGES, SOURCE_DIR, TOOLS,
-                     Desktop, Orvanel, ProgramTest, block, caption_of, command_line, die_with_test,
-                     own_world, run_tests, shot, wait_for)
+from harness import (BLACK, MENU_BAR, OPENING_TITLE, TOOLS, Desktop, MenuLayout, Orvanel,
+                     ProgramTest, block, caption_of, command_line, die_with_test, own_world,
+                     run_tests, shot, wait_for)
 
 LIBERATION_FONTS = Path("/usr/share/fonts/truetype/liberation")
-VERSION = re.search(r"project\(orvanel VERSION (\S+)",
-                    (SOURCE_DIR / "CMakeLists.txt").read_text())[1]
 
 
 # --- Helpers ---------------------------------------------------------------------------------
@@ -67,7 +67,7 @@ def frame(app):
 
 def menu_words(app):
     """The words of the menu bar, left to right, as (start, end) columns in the window."""
-    height = Orvanel.menu_layout[0]
+    height = app.menu_layout[0]
     image = app.window_image()
     return image.crop(0, 0, image.width, height).dark_runs(axis=0)
 
@@ -86,19 +86,27 @@ def allow_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
 
+def limit_descriptors(limit):
+    """Runs in the child: at most limit open files, as `ulimit -n limit` leaves a shell."""
+    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+
+
 class Launched(Orvanel):
     """The program started in env with its standard streams as a launcher may leave them: the
-    descriptors in closed closed, and standard error on the descriptor stderr."""
+    descriptors in closed closed, and standard error on the descriptor stderr; with limit, under
+    that limit of open files."""
 
-    def __init__(self, path, desktop, env, closed, stderr):
-        super().__init__(path, desktop)
-        self.env, self.closed, self.stderr = env, closed, stderr
+    def __init__(self, path, desktop, env, closed, stderr, menu=None, limit=None):
+        super().__init__(path, desktop, menu=menu)
+        self.env, self.closed, self.stderr, self.limit = env, closed, stderr, limit
 
     def start(self):
         def child():
             die_with_test()
             for fd in self.closed:
                 os.close(fd)
+            if self.limit:
+                limit_descriptors(self.limit)
         return subprocess.Popen([self.program], env=self.env, cwd=self.dir, stderr=self.stderr,
                                 preexec_fn=child)
 
@@ -145,6 +153,8 @@ class NoDisplayTest(ProgramTest):
 
 class CommandLineTest(ProgramTest):
 
+    version = None  # the version the build gave the program, handed in by main
+
     def test_help_and_version_answer_without_a_display(self):
         def run(args, stdout, display=None):
             with tempfile.TemporaryDirectory() as folder:
@@ -159,9 +169,9 @@ class CommandLineTest(ProgramTest):
         display = self.desktop.env["DISPLAY"]
         cases = {  # the command line, the display, and the first line it prints
             "--help": (["--help"], None, "Usage: orvanel [--help | --version]"),
-            "--version": (["--version"], None, f"orvanel {VERSION}"),
+            "--version": (["--version"], None, f"orvanel {self.version}"),
             "the first of them": (["-style", "fusion", "--version", "--help"], None,
-                                  f"orvanel {VERSION}"),
+                                  f"orvanel {self.version}"),
             "--help with a display": (["--help"], display, "Usage: orvanel [--help | --version]"),
         }
         for case, (args, display, first_line) in cases.items():
@@ -178,8 +188,9 @@ class CommandLineTest(ProgramTest):
             self.assertEqual(done.returncode, 1)
 
     def test_toolkit_options_and_other_arguments_change_nothing(self):
+        # After "--" even --version and --help are arguments like the rest.
         with self.launch("-qwindowtitle", "HACKED", "-reverse", "-style", "fusion", "--frobnicate",
-                     "extra") as app:  # found by its own title
+                         "extra", "--", "--version", "--help") as app:  # found by its own title
             self.assertEqual(app.title(), OPENING_TITLE)
             app.wait_label(lambda back, text, count: text, "the opening passage")
             words = menu_words(app)
@@ -231,7 +242,8 @@ class StandardStreamsTest(ProgramTest):
                         reader, stderr = os.pipe()
                         os.close(reader)
                         cleanup.callback(os.close, stderr)
-                    with Launched(self.binary, self.desktop, env, closed, stderr) as app:
+                    with Launched(self.binary, self.desktop, env, closed, stderr,
+                                  menu=self.menu) as app:
                         number = app.draw()
                         self.assertEqual(app.saved_after(lambda: app.press("s")),
                                          block(caption_of(number)))
@@ -240,6 +252,43 @@ class StandardStreamsTest(ProgramTest):
                     if 2 not in closed and not dead_pipe:  # the condition was met
                         log.seek(0)
                         self.assertIn(warning, log.read())
+
+
+class DescriptorLimitTest(ProgramTest):
+
+    # The fewest open files the program starts with: the three standard streams and the
+    # sixteen descriptors it asks for before the toolkit starts.
+    FEWEST = 19
+
+    def test_too_few_descriptors_end_with_one_line_and_status_1(self):
+        # Under these limits the platform's plugin failed to load, GLib aborted (5 and 6), or
+        # the window mapped blank and waited for a signal (7).
+        for limit in (4, 5, 6, 7):
+            with self.subTest(limit=limit), tempfile.TemporaryDirectory() as folder:
+                def child():
+                    die_with_test()
+                    allow_core_files()
+                    limit_descriptors(limit)
+                try:
+                    done = subprocess.run([self.binary], env=self.desktop.env, cwd=folder,
+                                          capture_output=True, timeout=10, preexec_fn=child)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"still running after 10 s under ulimit -n {limit}")
+                self.assertEqual(done.stderr.decode(errors="replace"),
+                                 "orvanel: too few file descriptors to start: "
+                                 "Too many open files\n")
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(os.listdir(folder), [], "the program left a file behind")
+
+    def test_fewest_descriptors_it_starts_with_do_for_a_session(self):
+        with Launched(self.binary, self.desktop, self.desktop.env, (), None, menu=self.menu,
+                      limit=self.FEWEST) as app:
+            number = app.draw()
+            app.choose("Display", "Color")
+            self.assertEqual(app.saved_after(lambda: app.press("s")), block(caption_of(number)))
+            app.press("Escape", ends=True)
+            self.assertEqual(app.wait_exit(), 0)
 
 
 class ScreenTest(ProgramTest):
@@ -290,7 +339,7 @@ class KeyboardLayoutTest(ProgramTest):
                     for key in self.RU_IDLE_KEYS:
                         app.press(key)
                     app.press(self.RU_SAVE)
-                self.assertEqual(app.saved_after(idle_keys_then_save), block(PASSAGES[123]))
+                self.assertEqual(app.saved_after(idle_keys_then_save), block(caption_of(123)))
                 self.assertEqual(app.title(), OPENING_TITLE)
 
                 app.choose("Display", "Color")
@@ -306,7 +355,7 @@ class KeyboardLayoutTest(ProgramTest):
         with keyboard_layout(self.desktop, "de"), self.launch() as app:
             # The cap Y sits where the US Z is, and does nothing; the cap Z spins.
             self.assertEqual(app.saved_after(lambda: (app.press("y"), app.press("s"))),
-                             block(PASSAGES[123]))
+                             block(caption_of(123)))
             self.assertEqual(app.title(), OPENING_TITLE)
             saved = app.saved_after(lambda: (app.press("z"), app.press("s")), timeout=60)
             self.assertIsNotNone(app.number(), "the Z key did not spin")
@@ -327,28 +376,28 @@ class FontTest(ProgramTest):
   <include ignore_missing="yes">/etc/fonts/conf.d</include>
 </fontconfig>
 """)
-        layout, Orvanel.menu_layout = Orvanel.menu_layout, None  # read again in this font
         try:
             with environment(self.desktop, FONTCONFIG_FILE=str(folder / "fonts.conf")), \
-                    self.launch() as app:
+                    self.launch(menu=MenuLayout()) as app:  # read again in this font
                 shot(app.window_image(), "menu-liberation-only")
                 words = dict(zip(MENU_BAR, menu_words(app)))
                 width = {word: end - start + 1 for word, (start, end) in words.items()}
                 # In a monospace face the two four-letter words are alike.
                 self.assertGreater(width["SPIN"], width["Exit"] * 1.15, width)
         finally:
-            Orvanel.menu_layout = layout
             shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():
-    (binary,), options = command_line(__doc__, tools=TOOLS + ("setxkbmap",))
+    (binary, version_file), options = command_line(__doc__, 2, tools=TOOLS + ("setxkbmap",))
     binary = str(Path(binary).resolve())
+    version = Path(version_file).read_text("utf-8").removesuffix("\n")
     with Desktop() as desktop:
         # The menu bar's layout, read once on the plain screen before any scenario changes it.
-        with Orvanel(binary, desktop):
+        menu = MenuLayout()
+        with Orvanel(binary, desktop, menu=menu):
             pass
-        status = run_tests(options, binary, desktop)
+        status = run_tests(options, binary, desktop, menu=menu, version=version)
     sys.exit(status)
 
 

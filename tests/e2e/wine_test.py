@@ -17,20 +17,20 @@ import sys
 from pathlib import Path
 
 import e2e_test as e2e
-from harness import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PALETTE, PASSAGES, SAVED_FILE, TOOLS,
-                     WAYS_OUT, WHITE, Orvanel, ProgramTest, block, caption_of, command_line,
+from harness import (BLACK, EMPTY_BLOCK, OPENING_TITLE, PALETTE, SAVED_FILE, TOOLS, WAYS_OUT,
+                     WHITE, MenuLayout, Orvanel, ProgramTest, block, caption_of, command_line,
                      run_tests, scheme_of, shot, wait_for)
 from harness.wine import WineDesktop
 
 
 class WineOrvanel(Orvanel):
     """The program under Wine, on a WineDesktop, in a fresh working directory. The menu bar's
-    layout is read once for the run unless read_menu is off."""
+    layout is menu's, read once for the windows that share it unless read_menu is off."""
 
     start_timeout = 30.0
 
-    def __init__(self, path, desktop, read_menu=True):
-        super().__init__(path, desktop)
+    def __init__(self, path, desktop, read_menu=True, menu=None):
+        super().__init__(path, desktop, menu=menu)
         self.read_menu = read_menu
 
     def start(self):
@@ -97,8 +97,8 @@ class WindowTest(WineTest):
             width96, height96 = self.desktop.geometry(app.window)[2:]
         set_dpi(self.desktop, 144)
         try:
-            Orvanel.menu_layout = None  # a bigger menu font makes a taller menu bar
-            with self.launch() as app:
+            # A bigger menu font makes a taller menu bar: a layout of its own.
+            with self.launch(menu=MenuLayout()) as app:
                 width, height = self.desktop.geometry(app.window)[2:]
                 shot(app.window_image(), "wine-144-dpi")
                 # Half as many pixels again, but for the rounding of the frame and menu bar.
@@ -108,7 +108,6 @@ class WindowTest(WineTest):
                 wait_for(app.number, "a draw at 144 dpi")
         finally:
             set_dpi(self.desktop, 96)
-            Orvanel.menu_layout = None
 
     def test_larger_than_the_screen_it_stays_on_it(self):
         # 10000 twips are 1333 pixels: wider than the 1024 of the screen.
@@ -149,7 +148,7 @@ class KeyboardTest(WineTest, e2e.KeyboardTest):
             app.press("BackSpace")
             app.press("s")
             wait_for(lambda: (app.saved() or b"").endswith(EMPTY_BLOCK), "the second save")
-            self.assertEqual(app.saved(), block(PASSAGES[123]) + EMPTY_BLOCK)
+            self.assertEqual(app.saved(), block(caption_of(123)) + EMPTY_BLOCK)
             self.assertEqual(app.title(), OPENING_TITLE)
 
             app.press("Escape", ends=True)  # after a command from the menu by keyboard

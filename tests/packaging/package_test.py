@@ -168,7 +168,9 @@ class ContentsTest(unittest.TestCase):
                            re.M)[1]
         files = {p["Files"]: p for p in paragraphs if "Files" in p}
         self.assertEqual((files["*"]["Copyright"], files["*"]["License"]), (holder, "MIT"))
-        self.assertIn("passages/passage_table.inc", files)
+        # The passages' own paragraph names the data file they are in, as the source has it.
+        self.assertIn("passages/passages.txt", files)
+        self.assertTrue((SOURCE_DIR / "passages/passages.txt").is_file())
         # The passages' status, word for word, and the MIT licence's text.
         flat = " ".join(text.split())
         self.assertIn("King James Version of the Bible, which is in the public domain outside "

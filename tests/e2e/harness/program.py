@@ -1,9 +1,11 @@
 """The program under test: what it is built from, and a person's hands on it."""
 
+import functools
 import re
 import shutil
 import subprocess
 import tempfile
+import types
 from pathlib import Path
 
 from .desktop import stop, wait_for
@@ -24,21 +26,16 @@ MIN_TEXT_PIXELS = 200  # solid pixels of the bold caption; a few lines give thou
 WINDOW_SIZE = (667, 412)  # 10000 twips wide at 96 dpi, golden ratio with its menu bar
 
 
+@functools.cache
 def load_passages():
-    """The passage table as the program has it: {number: caption}."""
-    literal = re.compile(r'/\*\s*(\d+)\s*\*/\s*u"((?:[^"\\]|\\.)*)",\s*')
-    unescape = re.compile(r"\\(u[0-9A-Fa-f]{4}|.)")
-    table = {}
-    for line in (SOURCE_DIR / "passages" / "passage_table.inc").read_text("utf-8").splitlines():
-        if match := literal.fullmatch(line):
-            text = unescape.sub(
-                lambda m: chr(int(m[1][1:], 16)) if m[1][0] == "u" else m[1], match[2])
-            table[int(match[1])] = text
-    assert sorted(table) == list(range(1, 321)), "passage table does not hold entries 1..320"
-    return table
+    """The passage table as the program has it: {number: caption}, read from the data file the
+    build makes the program's table from, once and only when a test first asks for it."""
+    lines = (SOURCE_DIR / "passages" / "passages.txt").read_text("utf-8").splitlines()
+    table = dict(enumerate(lines, 1))
+    assert sorted(table) == list(range(1, 321)) and all(table.values()), \
+        "passage table does not hold entries 1..320"
+    return types.MappingProxyType(table)  # one table for every test: none may change it
 
-
-PASSAGES = load_passages()
 
 # The sixteen colours the colour scheme picks from, by the names a person gives them, in the
 # order of their numbers 0 to 15.
@@ -65,7 +62,7 @@ PALETTE = list(COLOURS.values())
 
 def caption_of(number):
     """What the label shows after a draw of this number."""
-    return PASSAGES.get(number, FALLBACK_CAPTION)
+    return load_passages().get(number, FALLBACK_CAPTION)
 
 
 def block(caption):
@@ -73,18 +70,34 @@ def block(caption):
     return b"\r\n" + caption.encode("cp1252") + b"\r\n\r\n"
 
 
+class MenuLayout:
+    """The menu bar's height and the middle of each item, (height, {item: x}), as the first
+    window that reads it finds them, kept for the windows after it. Windows drawn alike share
+    one: a run hands one to all its tests, and a test that changes the fonts or the resolution
+    gives its windows a fresh one."""
+
+    def __init__(self):
+        self.value = None
+
+
 class Orvanel:
     """The program at path, on a desktop, in a fresh working directory, and what a person does
-    with it."""
+    with it. Its menu bar's layout is menu's, read on start-up if menu holds none yet; without a
+    menu the window reads a layout of its own."""
 
-    menu_layout = None  # (menu bar height, {item: x}), the same for every run
     start_timeout = 10.0  # seconds from the start to the window on the screen
-    read_menu = True  # whether the menu bar's layout is read, once for the run
+    read_menu = True  # whether the menu bar's layout is read when menu holds none
 
-    def __init__(self, path, desktop, *args):
+    def __init__(self, path, desktop, *args, menu=None):
         self.program = path
         self.desktop = desktop
         self.args = args  # the program's command line after its name
+        self.menu = MenuLayout() if menu is None else menu
+
+    @property
+    def menu_layout(self):
+        """(menu bar height, {item: x}), or None where it was never read."""
+        return self.menu.value
 
     def __enter__(self):
         self.dir = Path(tempfile.mkdtemp(prefix="orvanel-e2e-"))
@@ -92,8 +105,8 @@ class Orvanel:
         try:
             self.window = wait_for(lambda: self.windows(OPENING_TITLE), "the window",
                                    self.start_timeout)[0]
-            if self.read_menu and Orvanel.menu_layout is None:
-                Orvanel.menu_layout = self._read_menu_bar()
+            if self.read_menu and self.menu.value is None:
+                self.menu.value = self._read_menu_bar()
         except BaseException:
             self.__exit__()
             raise
@@ -125,7 +138,7 @@ class Orvanel:
 
     def label(self):
         image = self.window_image()
-        top = Orvanel.menu_layout[0]
+        top = self.menu_layout[0]
         return image.crop(0, top, image.width, image.height - top)
 
     def saved(self):
@@ -195,7 +208,7 @@ class Orvanel:
 
     def choose(self, item, sub_item=None):
         """Clicks a menu bar item, and an item of its drop-down."""
-        height, items = Orvanel.menu_layout
+        height, items = self.menu_layout
         x, y, _, _ = self.desktop.geometry(self.window)
         self.desktop.click_at(x + items[item], y + height // 2)
         if sub_item:

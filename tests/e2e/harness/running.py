@@ -5,20 +5,23 @@ import signal
 import sys
 import unittest
 
-from .program import Orvanel
+from .program import MenuLayout, Orvanel
 from .screen import SHOTS
 
 
 class ProgramTest(unittest.TestCase):
     """A test of the program on a desktop: run_tests gives each test the program's path as
-    binary and the run's X session as desktop (None where every test makes its own)."""
+    binary, the run's X session as desktop (None where every test makes its own) and the run's
+    menu bar layout as menu, which every window it launches shares unless given another."""
 
     binary = None
     desktop = None
+    menu = None
     driver = Orvanel  # the Windows build's tests drive the program with their own
 
     def launch(self, *args, desktop=None, **options):
         """The program on the run's desktop, or on another; started by with."""
+        options.setdefault("menu", self.menu)
         return self.driver(self.binary, desktop or self.desktop, *args, **options)
 
 
@@ -65,6 +68,8 @@ class _Run(unittest.TestProgram):
 
 def run_tests(options, binary, desktop=None, **parameters):
     """Runs the tests of the __main__ module; returns the exit status for the run. Every
-    ProgramTest is given binary, desktop and any further parameters."""
+    ProgramTest is given binary, desktop, one menu bar layout for the run (a new one unless menu
+    is given) and any further parameters."""
+    parameters.setdefault("menu", MenuLayout())
     result = _Run(options, dict(binary=binary, desktop=desktop, **parameters)).result
     return 0 if result.wasSuccessful() else 1

@@ -21,7 +21,7 @@ from pathlib import Path
 SOURCE_DIR = Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "e2e"))
 
-from harness import (OPENING_TITLE, PASSAGES, SAVED_FILE, ProgramTest, block,  # noqa: E402
+from harness import (OPENING_TITLE, SAVED_FILE, ProgramTest, block, caption_of,  # noqa: E402
                      command_line, run_tests, shot, stop, wait_for)
 from harness.wine import WineDesktop  # noqa: E402
 from wine_prefix import WinePrefix, files_under, read_shortcut  # noqa: E402
@@ -129,7 +129,7 @@ class InstallerTest(ProgramTest):
             self.press(window, "s")
             saved = wait_for(lambda: (documents / SAVED_FILE).is_file()
                              and (documents / SAVED_FILE).read_bytes(), "the save in Documents")
-            self.assertEqual(saved, block(PASSAGES[123]))
+            self.assertEqual(saved, block(caption_of(123)))
             self.press(window, "Escape")
             self.assertEqual(process.wait(30), 0)
         finally:
@@ -155,7 +155,7 @@ class InstallerTest(ProgramTest):
         entry = self.install(f"/D={folder_path}")
         self.assertEqual(entry["InstallLocation"], str(folder_path))
         self.assertEqual(files_under(folder), INSTALLED)
-        saved = block(PASSAGES[123]) * 2
+        saved = block(caption_of(123)) * 2
         (folder / SAVED_FILE).write_bytes(saved)
 
         self.uninstall(entry)
