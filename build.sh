@@ -56,6 +56,8 @@ test_packages=(
     imagemagick       # screenshots
     locales libc-l10n  # a Latin-1 German locale with its messages, for a save's failure in it
     clang-format      # the sources keep one layout
+    clang-tidy-14     # and .clang-tidy's checks, over compile_commands.json
+    pyflakes3         # the Python tests and tools have no unused imports or undefined names
     diatheke sword-text-kjv  # the King James text the passage table is checked against
     clang-14 libclang-rt-14-dev  # the fuzz target: clang, and its libFuzzer and sanitizers
     lintian           # Debian's checks of the .deb
