@@ -5,18 +5,44 @@
 # and the last lines of its log.
 #
 #   .ci/fresh_machine.sh            needs root; about 10 minutes, most of them installs
+#   .ci/fresh_machine.sh --sweep    only removes the folders that runs cut short left behind
 #
 # The bare system is kept as a tarball between runs, outside the repository (in
 # $ORVANEL_FRESH_CACHE, /var/cache/orvanel-fresh by default); everything else is made anew each
 # time in a folder under /var/tmp and removed afterwards. The run happens in a mount namespace
 # of its own: every mount made inside it goes with it, however the run ends, and the folder is
-# removed only once the namespace and all its processes are gone.
+# removed only once the namespace and all its processes are gone. Each live run holds a lock on
+# its folder, so that runs at once leave each other's folders alone.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 release=bookworm
 cache=${ORVANEL_FRESH_CACHE:-/var/cache/orvanel-fresh}
 bare=$cache/debian-$release-minbase.tar
 time_limit=${ORVANEL_FRESH_TIME_LIMIT:-4800} # seconds; CI ends a run at 5400
+work_root=${ORVANEL_FRESH_WORK_ROOT:-/var/tmp}
+
+# What runs cut short by SIGKILL left behind: their namespaces went with them, their folders did
+# not. A live run's folder is locked by that run, and its mounts, in a namespace of its own, are
+# invisible from here: so a folder goes only if nobody holds its lock and nothing is mounted in
+# it. Called holding the sweep lock, which a run keeps until it has locked a folder of its own.
+sweep_stale_folders() {
+    local stale
+    for stale in "$work_root"/orvanel-fresh.*; do
+        [ -d "$stale" ] || continue
+        flock --nonblock "$stale/lock" true 2>/dev/null || continue
+        awk -v w="$stale/" 'index($2, w) == 1 { found = 1 } END { exit found }' /proc/mounts &&
+            rm -rf --one-file-system "$stale"
+    done
+}
+take_sweep_lock() {
+    exec 8>"$work_root/orvanel-fresh-sweep.lock"
+    flock 8
+}
+if [ "${1:-}" = --sweep ]; then
+    take_sweep_lock
+    sweep_stale_folders
+    exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "$0: needs root, to make a Debian system and to chroot into it" >&2
@@ -31,13 +57,13 @@ for tool in debootstrap unshare git; do
     fi
 done
 
-# What a run cut short by SIGKILL left behind: its namespace went with it, its folder did not.
-for stale in /var/tmp/orvanel-fresh.*; do
-    [ -d "$stale" ] || continue
-    awk -v w="$stale/" 'index($2, w) == 1 { found = 1 } END { exit found }' /proc/mounts &&
-        rm -rf --one-file-system "$stale"
-done
-work=$(mktemp -d /var/tmp/orvanel-fresh.XXXXXX)
+take_sweep_lock
+sweep_stale_folders
+work=$(mktemp -d "$work_root/orvanel-fresh.XXXXXX")
+# Held by this script and every process it starts, for as long as any of them lives.
+exec 9>"$work/lock"
+flock 9
+exec 8>&-
 root=$work/root
 log=$work/test.log
 inside_pid=
