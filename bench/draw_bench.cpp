@@ -1,7 +1,8 @@
-// One DrawPassage without the toolkit, against the floor it cannot beat: the 2000 generator
-// calls of its number draw, chained the same way. Both run in the same process, interleaved,
-// and the ratio of their medians is printed last; on a shared machine the ratio means more than
-// either time.
+// One DrawPassage without the toolkit, against its floor: 2000 plain SplitMix64 steps, the
+// generator's own arithmetic with nothing around it, compiled beside it. And, for the record,
+// the 2000 generator calls of the number draw chained one by one through the generator. All run
+// in the same process, interleaved, and the ratios of their medians are printed last; on a
+// shared machine a ratio means more than either time.
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +48,26 @@ void BM_GeneratorChain(benchmark::State& state) {
     }
 }
 
+// 2000 SplitMix64 steps, each value's 24 bits folded into one word so that none is left out.
+void BM_SplitMix64Steps(benchmark::State& state) {
+    uint64_t generator = Generator::kDefaultSeed;
+    for (auto _ : state) {
+        uint64_t folded = 0;
+        for (int step = 0; step < 2000; ++step) {
+            generator += 0x9E3779B97F4A7C15ULL;
+            uint64_t z = generator;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            z ^= z >> 31;
+            folded ^= z >> 40;
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+}
+
 BENCHMARK(BM_DrawPassage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeneratorChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitMix64Steps)->Unit(benchmark::kMicrosecond);
 
 // Shows the usual table and keeps each benchmark's median (or its only run) for the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -66,11 +85,16 @@ public:
     void PrintRatio() const {
         const auto draw = microseconds_.find("BM_DrawPassage");
         const auto chain = microseconds_.find("BM_GeneratorChain");
-        if (draw == microseconds_.end() || chain == microseconds_.end() || chain->second <= 0) {
+        const auto steps = microseconds_.find("BM_SplitMix64Steps");
+        if (draw == microseconds_.end() || chain == microseconds_.end() ||
+            steps == microseconds_.end() || chain->second <= 0 || steps->second <= 0) {
             return;
         }
-        std::printf("\nDrawPassage: %.2f us per draw (aim: under 10 us)\n", draw->second);
-        std::printf("generator chain of one draw: %.2f us\n", chain->second);
+        std::printf("\nDrawPassage: %.2f us per draw\n", draw->second);
+        std::printf("2000 plain SplitMix64 steps (the floor): %.2f us\n", steps->second);
+        std::printf("generator chain of one draw, call by call: %.2f us\n", chain->second);
+        std::printf("ratio DrawPassage / 2000 SplitMix64 steps: %.3f (aim: at most 1)\n",
+                    draw->second / steps->second);
         std::printf("ratio DrawPassage / generator chain: %.3f\n", draw->second / chain->second);
     }
 

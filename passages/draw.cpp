@@ -19,6 +19,13 @@ int16_t NumberOf(float r2) {
 }  // namespace
 
 void DrawQuoteNumber(runtime::Random& random, int16_t& QuoteNumber, int16_t& DrawCount) {
+    if (runtime::Generator* own = random.OwnGenerator()) {
+        // Every pass's number is 1 or more, so each pass after the first hands the generator a
+        // positive number: the program's own generator runs all of them in one call.
+        QuoteNumber = NumberOf(own->RndPairs(QuoteNumber, kPasses));
+        DrawCount = kPasses + 1;
+        return;
+    }
     for (DrawCount = 1; DrawCount <= kPasses; ++DrawCount) {
         const float r1 = random.Rnd(QuoteNumber);
         const float r2 = random.Rnd(r1);

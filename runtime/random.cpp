@@ -34,13 +34,51 @@ float Generator::Rnd(float number) {
     return last_;  // also for zero and NaN: the value returned last
 }
 
-float Generator::Next() {
-    state_ += 0x9E3779B97F4A7C15ULL;
-    uint64_t z = state_;
+namespace {
+
+constexpr uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
+
+// The 24 bits a value is made of, from the state after its step.
+constexpr uint32_t ValueBits(uint64_t state) {
+    uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     z ^= z >> 31;
-    return static_cast<float>(z >> 40) * 0x1p-24f;
+    return static_cast<uint32_t>(z >> 40);
+}
+
+constexpr float ValueOf(uint32_t bits) {
+    return static_cast<float>(bits) * 0x1p-24f;
+}
+
+}  // namespace
+
+float Generator::Next() {
+    state_ += kGamma;
+    return ValueOf(ValueBits(state_));
+}
+
+float Generator::RndPairs(float first, int pairs) {
+    if (pairs <= 0) {
+        return last_;
+    }
+    Rnd(Rnd(first));
+    // In registers from here on: each step adds the same constant, and a value is worked out
+    // only where it matters.
+    uint64_t state = state_;
+    bool repeated = false;  // the last pair's r1 was zero, and its r2 the same zero
+    for (int pair = 1; pair < pairs; ++pair) {
+        state += kGamma;  // r1
+        repeated = ValueBits(state) == 0;
+        if (!repeated) {
+            state += kGamma;  // r2
+        }
+    }
+    state_ = state;
+    if (pairs > 1) {
+        last_ = repeated ? 0.0f : ValueOf(ValueBits(state));
+    }
+    return last_;
 }
 
 }  // namespace orvanel::runtime

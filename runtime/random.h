@@ -7,6 +7,8 @@
 
 namespace orvanel::runtime {
 
+class Generator;
+
 class Random {
 public:
     // Seeds the generator from the clock.
@@ -15,6 +17,10 @@ public:
     // repeats the value returned last, and a negative number restarts the sequence from a seed
     // made of that number, so the same negative number always gives the same value.
     virtual float Rnd(float number) = 0;
+
+    // The program's own generator behind this port, or null: a caller that takes many values in
+    // a row can then take them without a call through the port for each.
+    virtual Generator* OwnGenerator() { return nullptr; }
 
 protected:
     ~Random() = default;
@@ -31,8 +37,15 @@ public:
 
     void Randomize() override;
     float Rnd(float number) override;
+    Generator* OwnGenerator() override { return this; }
 
     void Seed(uint64_t seed);
+
+    // r2 after `pairs` pairs of calls r1 = Rnd(n), r2 = Rnd(r1), where n is `first` for the first
+    // pair and positive for each pair after it; the same values and the same state after as
+    // those calls one by one. Only the r1 decide how far the state goes (an r1 of zero repeats
+    // itself as r2), so only they and the last r2 are worked out.
+    float RndPairs(float first, int pairs);
 
 private:
     float Next();

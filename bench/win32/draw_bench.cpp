@@ -1,8 +1,8 @@
-// One DrawPassage without the toolkit in the Windows build, against the floor it cannot beat:
-// the 2000 generator calls of its number draw, chained the same way, as bench/draw_bench.cpp
-// times them on Linux. Google Benchmark has no Windows build among Debian's packages, so this
-// is a plain timing loop: the two take turns in batches, and the ratio of their medians is the
-// figure to quote.
+// One DrawPassage without the toolkit in the Windows build, against its floor, 2000 plain
+// SplitMix64 steps, and beside them the 2000 generator calls of the number draw chained one by
+// one, as bench/draw_bench.cpp times them on Linux. Google Benchmark has no Windows build among
+// Debian's packages, so this is a plain timing loop: the three take turns in batches, and the
+// ratios of their medians are the figures to quote.
 //
 // Usage (under Wine): draw_bench.exe [repetitions]
 
@@ -55,6 +55,26 @@ int16_t GeneratorChain(Generator& generator, int16_t number) {
     return number;
 }
 
+// 2000 SplitMix64 steps, each value's 24 bits folded into one word so that none is left out.
+uint64_t SplitMix64Steps(uint64_t& generator) {
+    uint64_t folded = 0;
+    for (int step = 0; step < 2000; ++step) {
+        generator += 0x9E3779B97F4A7C15ULL;
+        uint64_t z = generator;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        folded ^= z >> 40;
+    }
+    return folded;
+}
+
+void PrintMedian(const char* what, const std::vector<double>& values) {
+    std::printf("%s: %.2f us (%.2f to %.2f)\n", what, Median(values),
+                *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,35 +87,37 @@ int main(int argc, char** argv) {
     form1.Form_Load();
     Generator chainGenerator;
     int16_t number = 0;
+    uint64_t steps = Generator::kDefaultSeed;
+    uint64_t folded = 0;
 
     std::vector<double> draws;
     std::vector<double> chains;
-    // One unmeasured round first, then the two change places every repetition.
+    std::vector<double> floors;
+    // One unmeasured round first, then the three take turns, each starting a repetition in turn.
     for (int repetition = -1; repetition < repetitions; ++repetition) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((repetition + turn) % 2 == 0) {
-                const double each = MicrosecondsEach([&] { form1.DrawPassage(); });
-                if (repetition >= 0) {
-                    draws.push_back(each);
-                }
+        for (int turn = 0; turn < 3; ++turn) {
+            const int which = (repetition + 3 + turn) % 3;
+            double each = 0;
+            if (which == 0) {
+                each = MicrosecondsEach([&] { form1.DrawPassage(); });
+            } else if (which == 1) {
+                each = MicrosecondsEach([&] { number = GeneratorChain(chainGenerator, number); });
             } else {
-                const double each =
-                    MicrosecondsEach([&] { number = GeneratorChain(chainGenerator, number); });
-                if (repetition >= 0) {
-                    chains.push_back(each);
-                }
+                each = MicrosecondsEach([&] { folded ^= SplitMix64Steps(steps); });
+            }
+            if (repetition >= 0) {
+                (which == 0 ? draws : which == 1 ? chains : floors).push_back(each);
             }
         }
     }
-    sink = static_cast<int16_t>(form1.State().QuoteNumber + number);
+    sink = static_cast<int16_t>(form1.State().QuoteNumber + number + static_cast<int>(folded & 1));
 
     std::printf("%d repetitions of %d, medians (min to max)\n", repetitions, kBatch);
-    std::printf("DrawPassage: %.2f us per draw (%.2f to %.2f)\n", Median(draws),
-                *std::min_element(draws.begin(), draws.end()),
-                *std::max_element(draws.begin(), draws.end()));
-    std::printf("generator chain of one draw: %.2f us (%.2f to %.2f)\n", Median(chains),
-                *std::min_element(chains.begin(), chains.end()),
-                *std::max_element(chains.begin(), chains.end()));
+    PrintMedian("DrawPassage, per draw", draws);
+    PrintMedian("2000 plain SplitMix64 steps (the floor)", floors);
+    PrintMedian("generator chain of one draw, call by call", chains);
+    std::printf("ratio DrawPassage / 2000 SplitMix64 steps: %.3f (aim: at most 1)\n",
+                Median(draws) / Median(floors));
     std::printf("ratio DrawPassage / generator chain: %.3f\n", Median(draws) / Median(chains));
     return 0;
 }

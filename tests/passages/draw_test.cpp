@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "passages/draw.h"
 #include "passages/passage_table.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
@@ -166,6 +167,38 @@ TEST(DrawTest, TheRealGeneratorDrawsEveryNumberFrom1To322) {
     }
     // The 99.9th percentile of chi-square with 321 degrees of freedom is about 405.
     EXPECT_LT(chiSquare, 405.0);
+}
+
+// The program's generator behind the port as any other generator would be: every value through
+// a call of Rnd.
+class CallByCall final : public runtime::Random {
+public:
+    explicit CallByCall(runtime::Generator& generator) : generator_(generator) {}
+    void Randomize() override { generator_.Randomize(); }
+    float Rnd(float number) override { return generator_.Rnd(number); }
+
+private:
+    runtime::Generator& generator_;
+};
+
+// The program's own generator runs a draw's passes in one call: the same numbers as the passes
+// call by call, draw after draw, and the generator in the same state after each.
+TEST(DrawTest, TheOwnGeneratorDrawsTheNumbersOfThePassesCallByCall) {
+    runtime::Generator own(20261231);
+    runtime::Generator plain(20261231);
+    CallByCall byCalls(plain);
+    int16_t ownNumber = 0;
+    int16_t plainNumber = 0;
+    int16_t ownCount = 0;
+    int16_t plainCount = 0;
+    for (int draw = 1; draw <= 100'000; ++draw) {
+        DrawQuoteNumber(own, ownNumber, ownCount);
+        DrawQuoteNumber(byCalls, plainNumber, plainCount);
+        ASSERT_EQ(ownNumber, plainNumber) << "draw " << draw;
+        ASSERT_EQ(ownCount, plainCount) << "draw " << draw;
+    }
+    EXPECT_EQ(own.Rnd(0), plain.Rnd(0));
+    EXPECT_EQ(own.Rnd(1), plain.Rnd(1));
 }
 
 }  // namespace

@@ -68,6 +68,44 @@ TEST(GeneratorTest, ANegativeArgumentRestartsFromItself) {
     EXPECT_NE(one.Rnd(-8), a);
 }
 
+// RndPairs against the pairs of calls it stands for: the same last value, and the same state
+// after. The seeds below make an r1 of zero (a 2^-24 chance a value) at the first pair, at the
+// second and at the thousandth, where it is repeated as r2 and the state goes one step less.
+TEST(GeneratorTest, RndPairsIsThePairsOfCallsOneByOne) {
+    struct Case {
+        uint64_t seed;
+        float first;
+        int pairs;
+        int zeroR1;  // the pair whose r1 is zero, or 0 for none
+    };
+    const Case cases[] = {
+        {Generator::kDefaultSeed, 0, 1000, 0},
+        {2024, 123, 1000, 0},
+        {2024, -3, 1000, 0},
+        {2024, 5, 1, 0},
+        {2024, 5, 0, 0},
+        {0x46FCD372B78506D9ULL, 1, 1000, 1},
+        {0x0A8DDFFFB8F00EAFULL, 1, 1000, 2},
+        {0x7204CDB340309AF3ULL, 1, 1000, 1000},
+    };
+    for (const Case& test : cases) {
+        Generator oneByOne(test.seed);
+        Generator inPairs(test.seed);
+        float r2 = oneByOne.Rnd(0);
+        int zeroR1 = 0;
+        for (int pair = 1; pair <= test.pairs; ++pair) {
+            const float r1 = oneByOne.Rnd(pair == 1 ? test.first : 1.0f);
+            zeroR1 = r1 == 0 ? pair : zeroR1;
+            r2 = oneByOne.Rnd(r1);
+        }
+        ASSERT_EQ(zeroR1, test.zeroR1) << "seed " << test.seed;
+
+        EXPECT_EQ(inPairs.RndPairs(test.first, test.pairs), r2) << "seed " << test.seed;
+        EXPECT_EQ(inPairs.Rnd(0), oneByOne.Rnd(0)) << "seed " << test.seed;
+        EXPECT_EQ(inPairs.Rnd(1), oneByOne.Rnd(1)) << "seed " << test.seed;
+    }
+}
+
 TEST(GeneratorTest, RandomizeSeedsFromTheClock) {
     Generator first;
     Generator second;
