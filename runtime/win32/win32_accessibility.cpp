@@ -10,6 +10,12 @@ namespace {
 constexpr GUID kLiveSettingProperty = {
     0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr int kLivePolite = 1;
+// oleacc.h's two, here with their published values rather than from libuuid, whose one object
+// holds every GUID Windows has.
+constexpr GUID kAccPropServicesClass = {
+    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID kAccPropServicesInterface = {
+    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
 
 }  // namespace
 
@@ -45,8 +51,8 @@ void NewsRegion::Prepare() {
     const Ole& ole = OleFunctions();
     com_.reset(ole.HasCom() && SUCCEEDED(ole.initialize(nullptr, COINIT_APARTMENTTHREADED)));
     if (ole.HasCom() &&
-        SUCCEEDED(ole.createInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IAccPropServices, properties_.put_void()))) {
+        SUCCEEDED(ole.createInstance(kAccPropServicesClass, nullptr, CLSCTX_INPROC_SERVER,
+                                     kAccPropServicesInterface, properties_.put_void()))) {
         VARIANT polite{};
         polite.vt = VT_I4;
         polite.lVal = kLivePolite;

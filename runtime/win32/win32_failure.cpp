@@ -4,6 +4,12 @@
 #include "runtime/text.h"
 #include "runtime/win32/win32_handles.h"
 
+#include <cxxabi.h>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
 namespace orvanel::runtime::win32 {
 
 namespace {
@@ -33,7 +39,8 @@ std::u16string SystemReason(DWORD error) {
         message = SystemMessage(error, 0);
     }
     if (message.empty()) {
-        message = L"System error " + std::to_wstring(error);
+        // std::to_string, as std::to_wstring would bring the whole wide printf into the .exe.
+        return FromUtf8("System error " + std::to_string(error));
     }
     return FromWide(message);
 }
@@ -45,3 +52,38 @@ std::u16string StartFailureText(const Win32Failure& failure) {
 }
 
 }  // namespace orvanel::runtime::win32
+
+// What std::terminate calls, in place of libstdc++'s handler of this name: that one spells the
+// exception's type out through the C++ demangler, which is a tenth of the .exe. This one says the
+// same with the type's mangled name (c++filt -t reads it) and ends the program as that one does.
+// It must sit in an object the link takes anyway, ahead of libstdc++, or libstdc++'s own is used.
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() {
+    static bool terminating = false;
+    if (terminating) {
+        std::fputs("terminate called recursively\n", stderr);
+        std::abort();
+    }
+    terminating = true;
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (type == nullptr) {
+        std::fputs("terminate called without an active exception\n", stderr);
+        std::abort();
+    }
+    // fputs, as MinGW's printf family is its own and large.
+    std::fputs("terminate called after throwing an instance of '", stderr);
+    std::fputs(type->name(), stderr);
+    std::fputs("'\n", stderr);
+    try {
+        throw;
+    } catch (const std::exception& exception) {
+        std::fputs("  what():  ", stderr);
+        std::fputs(exception.what(), stderr);
+        std::fputs("\n", stderr);
+    } catch (...) {
+    }
+    std::abort();
+}
+
+}  // namespace __gnu_cxx
