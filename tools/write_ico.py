@@ -5,8 +5,8 @@ ImageMagick picks an .ico entry's depth from the colours an image happens to use
 256-colour image with few colours would come out in 4 or 1 bits. This writes the two 32 x 32
 entries with the depths they are meant to have: 8 bits with a 256-colour palette, and 4 bits
 with the classic 16-colour palette, each with its transparency mask. Each further image becomes
-a 32-bit entry with its alpha channel, except a 256 x 256 one, which is stored as the PNG
-itself, as Windows keeps its large icons.
+a 32-bit entry with its alpha channel, stored as the PNG itself: Windows Vista and later read a
+PNG entry of any size, and it takes a tenth of the room of the same image as a bitmap.
 
 Usage: write_ico.py OUT.ico IMAGE-256.png IMAGE-16.png [IMAGE.png ...]
 (needs ImageMagick's convert)
@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 SIZE = 32  # the 256- and 16-colour images
-PNG_SIZE = 256  # stored as PNG
+LARGEST = 256
 CLASSIC16 = [
     (0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128),
     (128, 0, 0), (128, 0, 128), (128, 128, 0), (192, 192, 192),
@@ -30,8 +30,8 @@ def image_size(path):
     """The square image's side in pixels."""
     width, height = subprocess.run(["identify", "-format", "%w %h", path],
                                    check=True, capture_output=True, text=True).stdout.split()
-    if width != height or not 1 <= int(width) <= PNG_SIZE:
-        sys.exit(f"{path}: not a square image of at most {PNG_SIZE} pixels")
+    if width != height or not 1 <= int(width) <= LARGEST:
+        sys.exit(f"{path}: not a square image of at most {LARGEST} pixels")
     return int(width)
 
 
@@ -70,17 +70,13 @@ def pack_bits(values, bits):
 
 
 def dib(rows, palette, bits):
-    """A BITMAPINFOHEADER image as an .ico stores it: palette, colour rows, mask rows. Without a
-    palette, the colour rows are 32-bit BGRA."""
+    """A BITMAPINFOHEADER image as an .ico stores it: palette, colour rows, mask rows."""
     index = {colour: i for i, colour in reversed(list(enumerate(palette)))}
     colour_rows, mask_rows = b"", b""
     for row in reversed(rows):  # bottom-up
         opaque = [a >= 128 for *_, a in row]
-        if palette:
-            colour_rows += pack_bits([index[(r, g, b)] if o else 0
-                                      for (r, g, b, _), o in zip(row, opaque)], bits)
-        else:
-            colour_rows += b"".join(struct.pack("<BBBB", b, g, r, a) for r, g, b, a in row)
+        colour_rows += pack_bits([index[(r, g, b)] if o else 0
+                                  for (r, g, b, _), o in zip(row, opaque)], bits)
         mask_rows += pack_bits([0 if o else 1 for o in opaque], 1)
     size = len(rows)
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0,
@@ -90,7 +86,7 @@ def dib(rows, palette, bits):
 
 
 def png_entry(path):
-    """The PNG's own bytes, which must be 8-bit RGBA, as Windows reads large icons."""
+    """The PNG's own bytes, which must be 8-bit RGBA, as Windows reads PNG icons."""
     with open(path, "rb") as png:
         data = png.read()
     signature, chunk, depth_and_type = data[:8], data[12:16], data[24:26]
@@ -117,9 +113,7 @@ def main():
     images = [(dib(rows256, palette_of(rows256, 256), 8), SIZE, 0, 8),
               (dib(rows16, classic16_for(rows16), 4), SIZE, 16, 4)]
     for path in true_colour:
-        size = image_size(path)
-        data = png_entry(path) if size == PNG_SIZE else dib(pixels(path, size), [], 32)
-        images.append((data, size, 0, 32))
+        images.append((png_entry(path), image_size(path), 0, 32))
     offset = 6 + 16 * len(images)
     directory = struct.pack("<HHH", 0, 1, len(images))
     for data, size, colour_count, bits in images:
