@@ -1,5 +1,7 @@
 # Turns the passage table's data file into the C++ that passages/passage_table.cpp includes: one
-# u"..." literal a line, entry N on line N after the header.
+# "...\n" literal a line, entry N on line N after the header, which the compiler joins into one
+# text. It is kept a byte to a character: every caption is printable ASCII and U+00A0, whose
+# byte is their UTF-16 code unit, so the table takes half the room of UTF-16 literals.
 #
 #   cmake -DINPUT=passages/passages.txt -DOUTPUT=generated/passages/passage_table.inc
 #       -P make_passage_table_inc.cmake
@@ -44,15 +46,20 @@ while(NOT text STREQUAL "")
         message(FATAL_ERROR "${INPUT}:${number}: empty line; the table holds ${entries} "
             "captions, one to a line, and nothing else")
     endif()
-    # As a C++ string literal: the escapes first, then the no-break space spelt out, as the
-    # source files are kept in ASCII.
+    string(REPLACE "${nbsp}" "" ascii "${caption}")
+    if(ascii MATCHES "[^ -~]")
+        message(FATAL_ERROR "${INPUT}:${number}: a character other than printable ASCII and "
+            "U+00A0, which the table cannot keep in a byte")
+    endif()
+    # As a C++ string literal: the escapes first, then the no-break space as its byte in octal,
+    # which no digit after it can lengthen, as the source files are kept in ASCII.
     string(REPLACE "\\" "\\\\" caption "${caption}")
     string(REPLACE "\"" "\\\"" caption "${caption}")
-    string(REPLACE "${nbsp}" "\\u00A0" caption "${caption}")
+    string(REPLACE "${nbsp}" "\\240" caption "${caption}")
     string(LENGTH "${number}" digits)
     math(EXPR width "3 - ${digits}")
     string(REPEAT " " ${width} padding)
-    string(APPEND out "/* ${padding}${number} */ u\"${caption}\",\n")
+    string(APPEND out "/* ${padding}${number} */ \"${caption}\\n\"\n")
 endwhile()
 
 if(NOT number EQUAL entries)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -12,10 +13,25 @@ namespace {
 
 // The table's words and lengths are the generator's to guard: the passage_table_regenerates
 // test compares the checked-in table with what tools/make_passage_table.py makes from the King
-// James text. What is left here is what the program needs of any table.
+// James text. What is left here is that the program carries that file as it is, and what the
+// program needs of any table.
 
 std::u16string_view Entry(int n) {
     return PassageTable(static_cast<int16_t>(n));
+}
+
+// The build stores the table in a form of its own; what it gives back is line N of the data file.
+TEST(PassageTableTest, EveryEntryIsItsLineOfTheDataFile) {
+    std::ifstream file(ORVANEL_PASSAGES_TXT, std::ios::binary);
+    ASSERT_TRUE(file) << "cannot open " << ORVANEL_PASSAGES_TXT;
+    std::string line;
+    int n = 0;
+    while (std::getline(file, line) && n < PassageCount) {
+        ++n;
+        EXPECT_EQ(Entry(n), runtime::FromUtf8(line)) << n;
+    }
+    EXPECT_EQ(n, PassageCount);
+    EXPECT_FALSE(std::getline(file, line)) << "a line after the last entry";
 }
 
 TEST(PassageTableTest, AnswersOneToThreeHundredAndTwentyAndThrowsOutside) {
