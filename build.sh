@@ -8,7 +8,7 @@
 #   ./build.sh test   install what is missing, build, run every test, then the Windows build's
 #                     tests under Wine, then the unit and widget tests again under
 #                     AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target
-#                     for 30 s
+#                     for 30 s, then every artefact built twice by reprotest, which must match
 #   ./build.sh bench [RUNS]  install what is missing, build both programs and their packages,
 #                     run every benchmark against its baseline and print the shipped sizes
 #
@@ -16,6 +16,26 @@
 # build/orvanel.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# Every date the artefacts carry is this one, so that a commit builds to the same bytes wherever
+# and whenever it is built: the commit's time, or in a tree that is not a git checkout (an
+# exported one) the date of the changelog's latest entry. Set it to override both.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if [ -e .git ] && command -v git >/dev/null; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) ||
+            echo "git could not say the commit's time; dating the build by the changelog" >&2
+    fi
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        released=$(sed -n 's/^ -- .*>  //p' packaging/linux/changelog | head -n 1)
+        if [ -z "$released" ]; then
+            echo "No commit to date the build by, and packaging/linux/changelog has no date:" \
+                "set SOURCE_DATE_EPOCH" >&2
+            exit 1
+        fi
+        SOURCE_DATE_EPOCH=$(date -d "$released" +%s)
+    fi
+fi
+export SOURCE_DATE_EPOCH
 
 # Each package, and why.
 build_packages=(
@@ -69,6 +89,8 @@ test_packages=(
     orca              # the screen reader a blind user hears the window through
     speech-dispatcher  # Orca's speech; its generic module writes each utterance to a file
     libglib2.0-bin    # gdbus, to turn the screen-reader flag off as the desktop does
+    reprotest faketime  # builds the artefacts twice, varying path, time, time zone, umask, locale
+    diffoscope-minimal  # and shows what differs when they do not come out the same
 )
 
 missing_packages() {
@@ -105,6 +127,12 @@ configure_and_build() {
     cmake --build --preset "$preset" --parallel "$(nproc)"
 }
 
+# The .deb's members keep the modes of the files CPack writes them from: those are made under
+# the umask dpkg-buildpackage sets, whatever the builder's.
+make_deb() {
+    (cd build && umask 0022 && cpack -G DEB)
+}
+
 test_linux() {
     configure_and_build default -DORVANEL_BUILD_TESTS=ON -DORVANEL_BUILD_BENCH=ON
     ctest --preset default --parallel "$(nproc)"
@@ -123,6 +151,35 @@ test_sanitizers() {
 test_fuzzing() {
     configure_and_build fuzz
     tests/fuzz/run_fuzz.sh build-fuzz 30
+}
+
+# Builds the program, the .deb, orvanel.exe, the zip and the installer twice from copies of this
+# tree, with the variations reprotest makes here (another path, the clock a year or so on, another
+# time zone, umask, locale, HOME, PATH, kernel name and number of CPUs; and the sources' times, as
+# two clones made at different times have them), and fails, showing diffoscope's report, unless
+# every one comes out the same. Not varied: the user (it needs a second account and sudo), the host
+# name (a new UTS namespace) and the order of files in folders (disorderfs, through FUSE).
+test_reproducible() {
+    local work=build-reproducible
+    rm -rf "$work"
+    mkdir -p "$work/source" "$work/locales"
+    # The tree without its build folders or .git: both builds get the SOURCE_DATE_EPOCH set above.
+    tar -c --exclude=./build --exclude='./build-*' --exclude=./out --exclude=./.git \
+        --exclude=__pycache__ . | tar -x -C "$work/source"
+    local build='./build.sh deb >/dev/null && ./build.sh windows-packages >/dev/null'
+    # reprotest expands the patterns in each build's tree.
+    local artefacts=('build/orvanel' 'build/orvanel_*.deb' 'build-windows/orvanel.exe'
+        'build-windows/orvanel-*-windows-x64.zip' 'build-windows/orvanel-*-windows-x64-setup.exe')
+    # The locales the two builds run in (C.UTF-8, and Estonian with its own collation), compiled
+    # here so that the second really runs in its own rather than falling back to C.
+    localedef -i C -f UTF-8 "$PWD/$work/locales/C.UTF-8"
+    localedef -i et_EE -f UTF-8 "$PWD/$work/locales/et_EE.UTF-8"
+    local cpus
+    cpus=$(nproc)
+    LOCPATH=$PWD/$work/locales reprotest --store-dir "$work/artefacts" \
+        --min-cpus "$(((cpus + 1) / 2))" --vary=-user_group,-domain_host,-fileordering \
+        --testbed-build-pre 'find . -exec touch {} +' --diffoscope-arg=--max-diff-block-lines=40 \
+        -s "$work/source" "$build" "${artefacts[*]}"
 }
 
 failed_stages=()
@@ -161,7 +218,7 @@ bench)
     install_packages "${build_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" \
         "${installer_packages[@]}" "${test_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=ON
-    (cd build && cpack -G DEB >/dev/null)
+    make_deb >/dev/null
     configure_and_build windows -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=ON
     cmake --build build-windows --target zip installer >/dev/null
     bench/run_all.sh "${2:-10}"
@@ -175,7 +232,7 @@ windows-packages)
 deb)
     install_packages "${build_packages[@]}" "${deb_packages[@]}"
     configure_and_build default -DORVANEL_BUILD_TESTS=OFF -DORVANEL_BUILD_BENCH=OFF
-    (cd build && cpack -G DEB)
+    make_deb
     ;;
 test)
     install_packages "${build_packages[@]}" "${windows_packages[@]}" "${deb_packages[@]}" \
@@ -186,6 +243,7 @@ test)
     stage windows test_windows
     stage sanitizers test_sanitizers
     stage fuzzing test_fuzzing
+    stage reproducible test_reproducible
     report_stages
     ;;
 *)
