@@ -61,7 +61,9 @@ case "\$*" in
 *"--preset default"*|*"--preset fuzz"*) exit 1 ;;
 esac
 SH
-printf '#!/bin/sh\necho "ctest $*" >>"%s/ran"\n' "$scratch" >"$scratch/bin/ctest"
+for tool in ctest reprotest localedef tar; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/ran"\n' "$tool" "$scratch" >"$scratch/bin/$tool"
+done
 chmod +x "$scratch/bin/"*
 rm -f "$scratch/ran"
 status=0
@@ -72,5 +74,6 @@ grep -qx '=== Failed: linux fuzzing' "$scratch/err" || fail "the failed stages a
 for preset in windows sanitize; do
     grep -qx "ctest --preset $preset .*" "$scratch/ran" || fail "the $preset tests did not run"
 done
+grep -q "^reprotest " "$scratch/ran" || fail "the artefacts were not built twice"
 if grep -q "ctest --preset default" "$scratch/ran"; then fail "Linux tests ran unbuilt"; fi
 echo "build.sh test runs every stage and names the failed ones"
