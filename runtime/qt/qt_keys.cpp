@@ -119,6 +119,7 @@ QtKeys::QtKeys(QtForm& form, QtMenus& menus)
       menus_(menus),
       xkbKeycodes_(QGuiApplication::platformName() == "xcb" || NativeWayland()) {
     form_.installEventFilter(this);
+    menus_.Bar().installEventFilter(this);
 }
 
 bool QtKeys::Press(QKeyEvent& event) {
@@ -140,14 +141,22 @@ bool QtKeys::Press(QKeyEvent& event) {
 }
 
 // Keys the menus take as Windows' menus do: while a drop-down is open or the menu bar is
-// active, every key is theirs, even one they do not use; F10 makes the menu bar active; an access
-// key acts with Shift held as it does without it. None of these reaches the handlers.
+// active, every key is theirs, even one they do not use; F10 makes the menu bar active, and a
+// second F10 leaves it; an access key acts with Shift held as it does without it. None of these
+// reaches the handlers.
 bool QtKeys::MenuKey(const QKeyEvent& event) {
     QMenuBar& bar = menus_.Bar();
-    if (QApplication::activePopupWidget() != nullptr) {
+    if (QApplication::activePopupWidget() != nullptr || sendingEscape_) {
         return true;
     }
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool f10 =
+        event.key() == Qt::Key_F10 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
     if (bar.activeAction() != nullptr) {
+        if (f10) {
+            LeaveMenuBar();
+            return true;
+        }
         // Highlighted without the focus, as after a drop-down is closed: its keys, the access
         // letters among them. A key it had already, or leaves, comes back here and stays.
         if (!bar.hasFocus() && !forwardingToMenu_) {
@@ -158,8 +167,7 @@ bool QtKeys::MenuKey(const QKeyEvent& event) {
         }
         return true;
     }
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    if (event.key() == Qt::Key_F10 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+    if (f10) {
         OpenMenuBar();
         return true;
     }
@@ -187,6 +195,16 @@ void QtKeys::OpenMenuBar() {
     sendingAlt_ = false;
 }
 
+// The menu bar's own way out, Esc: it lets go of the item and gives the keyboard back to
+// whatever had it before. Qt leaves the bar active at a second Alt or F10; Windows leaves it, and
+// the key after that is the window's again.
+void QtKeys::LeaveMenuBar() {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    sendingEscape_ = true;  // should the bar pass it on, it must not reach the form as its Esc
+    QCoreApplication::sendEvent(&menus_.Bar(), &escape);
+    sendingEscape_ = false;
+}
+
 // While a screen reader listens to keys, Qt's accessibility bridge holds each one until the
 // reader has seen it, then delivers a copy, which Qt checks for shortcuts again. The menu bar
 // took the real Alt on the way in, and its release made the bar active; the copy would count as
@@ -200,9 +218,27 @@ bool QtKeys::HeldAltCopy(const QEvent& event) const {
     return key == Qt::Key_Alt || key == Qt::Key_Meta;
 }
 
+// An Alt pressed alone while the menu bar has the keyboard: the window system's check for
+// shortcuts goes to the bar, which Qt's own Alt handling, watching the window, never sees. Only
+// the window system's: a screen reader's copy comes after the real one, which has left already.
+bool QtKeys::AltLeavingMenuBar(const QObject& watched, const QEvent& event) const {
+    if (&watched != &menus_.Bar() || event.type() != QEvent::ShortcutOverride ||
+        !event.spontaneous() || menus_.Bar().activeAction() == nullptr ||
+        QApplication::activePopupWidget() != nullptr) {
+        return false;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.key() == Qt::Key_Alt && (key.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
 bool QtKeys::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &form_ && HeldAltCopy(*event)) {
         event->accept();  // not a shortcut: the key itself still comes
+        return true;
+    }
+    if (AltLeavingMenuBar(*watched, *event)) {
+        LeaveMenuBar();
+        event->accept();  // the key itself comes to the form, whose key it is again
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -17,8 +17,9 @@ class QtMenus;
 
 class QtKeys final : public QObject {
 public:
-    // Watches the form for the screen reader's held Alt. Made after the menu bar, so that its
-    // filter runs ahead of the one the menu bar puts on the window.
+    // Watches the form for the screen reader's held Alt, and the menu bar for the Alt that
+    // leaves it. Made after the menu bar, so that its filter runs ahead of the one the menu bar
+    // puts on the window.
     QtKeys(QtForm& form, QtMenus& menus);
 
     // A key pressed in the form: the menus' key, or Form_KeyDown. False for a key that is
@@ -31,12 +32,15 @@ protected:
 private:
     bool MenuKey(const QKeyEvent& event);
     void OpenMenuBar();
+    void LeaveMenuBar();
     bool HeldAltCopy(const QEvent& event) const;
+    bool AltLeavingMenuBar(const QObject& watched, const QEvent& event) const;
 
     QtForm& form_;
     QtMenus& menus_;
     bool forwardingToMenu_ = false;
-    bool sendingAlt_ = false;  // F10's Alt, on its way to the menu bar
+    bool sendingAlt_ = false;     // F10's Alt, on its way to the menu bar
+    bool sendingEscape_ = false;  // the Esc that leaves the menu bar, on its way to it
     // The platform numbers physical keys as xkb does, the kernel's code plus 8.
     bool xkbKeycodes_ = false;
 };

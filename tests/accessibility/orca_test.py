@@ -243,18 +243,22 @@ class OrcaTest(e2e.ProgramTest):
         self.assertEqual(heard, ["Exit.", "X", "Previous.", "V", "Save.", "S",
                                  "Display popup menu.", "SPIN."])
 
-    def test_alt_alone_opens_the_menu_bar(self):
+    def test_alt_alone_opens_the_menu_bar_and_esc_or_a_second_alt_leaves_it(self):
         self.orca.start()
-        self.program_read()
+        app = self.program_read()
         # Qt holds each key until Orca has seen it, then delivers it again; a few tries, so that
-        # one Orca answered before Alt was let go does not hide a loss.
-        for attempt in range(4):
-            with self.subTest(attempt=attempt):
+        # one Orca answered before Alt was let go does not hide a loss. Out of the bar, Space is
+        # the window's and draws: left in it, Space would run its first item, Exit.
+        for attempt, way_out in enumerate(("Escape", "alt") * 2):
+            with self.subTest(attempt=attempt, way_out=way_out):
                 mark = self.mark()
                 self.desktop.run("xdotool", "key", "alt")
                 self.speech.wait(lambda u: u == "Exit.", "the first item after Alt alone", mark)
-                self.desktop.run("xdotool", "key", "Escape")
-                self.speech.wait(lambda u: u == "Orvanel frame.", "the window again", mark)
+                self.desktop.run("xdotool", "key", way_out)
+                # The window by its title, which names the draw after the first try.
+                self.speech.wait(lambda u: u.endswith(" frame."), "the window again", mark)
+                self.press_and_hear(app, "space", is_passage, "the passage Space drew")
+                self.assertTrue(app.running(), f"Space after {way_out} ended the program")
 
 
 def main():

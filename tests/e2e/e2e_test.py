@@ -41,6 +41,18 @@ def assert_first_click_draws(test, app):
     return number
 
 
+def draws(test, app, typed):
+    """The key typed draws, as the window's key."""
+    typed()
+    test.assertIn(wait_for(app.number, "a draw"), range(1, 323))
+
+
+def saves(test, app, typed):
+    """The key typed saves the opening passage, as the window's S."""
+    test.assertEqual(app.saved_after(typed), block(caption_of(123)))
+    test.assertEqual(app.title(), OPENING_TITLE)
+
+
 class WindowTest(ProgramTest):
 
     def test_opening_window_and_first_click(self):
@@ -123,7 +135,8 @@ class KeyboardTest(ProgramTest):
 
 class MenuKeysTest(ProgramTest):
     """The keyboard around the menus, as on Windows: a key pressed while a menu is open is the
-    menu's; F10 opens the menu bar; Shift does not stop an access key."""
+    menu's; F10 opens the menu bar, and a second Alt or F10 leaves it; Shift does not stop an
+    access key."""
 
     drop_down_keys = ("s", "n", "space", "z")  # each a command behind the drop-down
     closing_key = "Escape"  # closes the drop-down, after the keys before it were handled
@@ -162,6 +175,17 @@ class MenuKeysTest(ProgramTest):
             app.press("F10")
             self.keys(app, "Return")  # on the first item, Exit
             self.assertEqual(app.wait_exit(), 0)
+
+    def test_a_second_alt_or_f10_leaves_the_menu_bar(self):
+        # Left active, the bar would take Space or Enter for its first item, Exit.
+        ways_out = {"Alt, Alt": ("alt", "alt"), "F10, F10": ("F10", "F10")}
+        window_keys = {"space": draws, "Return": draws, "n": draws, "s": saves}
+        for way, (into, out) in ways_out.items():
+            for key, acts in window_keys.items():
+                with self.subTest(way=way, key=key), self.launch() as app:
+                    app.press(into)
+                    acts(self, app, lambda: self.keys(app, out, key))
+                    self.assertTrue(app.running(), f"{way}, {key} ended the program")
 
     def test_access_keys_act_with_shift_held(self):
         with self.subTest(key="shift+alt+v"), self.launch() as app:

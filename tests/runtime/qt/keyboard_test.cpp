@@ -1,6 +1,8 @@
 // Keys reach the window's handler through the window system's path, focus handling and
 // shortcuts included, and turn into the virtual-key codes the handler knows.
 
+#include <utility>
+
 #include "runtime/qt/qt_keys.h"
 #include "tests/runtime/qt/program.h"
 
@@ -14,6 +16,8 @@ private slots:
     void keysDrawOrDoNothing();
     void altAloneMakesTheMenuBarActive_data();
     void altAloneMakesTheMenuBarActive();
+    void secondAltOrF10LeavesTheMenuBar_data();
+    void secondAltOrF10LeavesTheMenuBar();
     void currentMenuBarItemIsMarked_data();
     void currentMenuBarItemIsMarked();
     void virtualKeyCodes_data();
@@ -114,6 +118,46 @@ void KeyboardTest::altAloneMakesTheMenuBarActive() {
     const QMenuBar* bar = program_->window().MenuBar();
     QCOMPARE(bar->activeAction(), bar->actions().first());
     QCOMPARE(program_->title(), kOpeningTitle);  // no command ran
+}
+
+// As on Windows, the key that made the menu bar active leaves it again, as does the other one;
+// the key after that is the window's. Left active, the bar would take Space or Enter for its
+// first item, Exit.
+void KeyboardTest::secondAltOrF10LeavesTheMenuBar_data() {
+    QTest::addColumn<Qt::Key>("first");
+    QTest::addColumn<Qt::Key>("second");
+    QTest::addColumn<Qt::Key>("then");
+
+    for (const auto& [name, key] :
+         {std::pair{"Space", Qt::Key_Space}, std::pair{"Return", Qt::Key_Return},
+          std::pair{"N", Qt::Key_N}}) {
+        QTest::addRow("Alt, Alt, %s", name) << Qt::Key_Alt << Qt::Key_Alt << key;
+        QTest::addRow("F10, F10, %s", name) << Qt::Key_F10 << Qt::Key_F10 << key;
+    }
+    QTest::newRow("Alt, F10, Space") << Qt::Key_Alt << Qt::Key_F10 << Qt::Key_Space;
+    QTest::newRow("F10, Alt, Space") << Qt::Key_F10 << Qt::Key_Alt << Qt::Key_Space;
+}
+
+void KeyboardTest::secondAltOrF10LeavesTheMenuBar() {
+    QFETCH(Qt::Key, first);
+    QFETCH(Qt::Key, second);
+    QFETCH(Qt::Key, then);
+
+    QVERIFY(QTest::qWaitForWindowActive(program_->window().windowHandle()));
+    const QMenuBar* bar = program_->window().MenuBar();
+    program_->press(first);
+    QCOMPARE(bar->activeAction(), bar->actions().first());
+    program_->press(second);
+    QCOMPARE(bar->activeAction(), nullptr);
+    QVERIFY(!bar->hasFocus());
+
+    program_->press(then);
+    QVERIFY(!program_->window().HasEnded());
+    const int number = DrawnNumber(program_->title());
+    QVERIFY2(number >= 1 && number <= 322, qPrintable(program_->title()));
+
+    program_->press(Qt::Key_Alt);  // and the bar comes back as before
+    QCOMPARE(bar->activeAction(), bar->actions().first());
 }
 
 // Worked from the keyboard, the menu bar shows which item is the current one, and only that one.
