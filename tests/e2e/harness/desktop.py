@@ -30,7 +30,14 @@ def own_world():
             if name in INHERITED or name.startswith(INHERITED_PREFIXES)}
 
 
-def wait_for(condition, what, timeout=10.0):
+# How long a wait gives what it waits for, unless it says otherwise: a draw, a save, a picture or
+# a window manager's move shows within a fraction of a second, on a loaded machine within one or
+# two, so a wait for one that will not come gives up within seconds. A start-up and SPIN's
+# thousand draws take longer, and their waits say so.
+PROMPTLY = 5.0
+
+
+def wait_for(condition, what, timeout=PROMPTLY):
     """Polls condition until it gives something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:

@@ -8,7 +8,7 @@ import tempfile
 import types
 from pathlib import Path
 
-from .desktop import stop, wait_for
+from .desktop import PROMPTLY, stop, wait_for
 from .screen import scheme_of
 
 SOURCE_DIR = Path(__file__).resolve().parents[3]
@@ -70,6 +70,10 @@ def block(caption):
     return b"\r\n" + caption.encode("cp1252") + b"\r\n\r\n"
 
 
+class ProgramEnded(AssertionError):
+    """The program ended while a test waited on it for something it will now never show."""
+
+
 class MenuLayout:
     """The menu bar's height and the middle of each item, (height, {item: x}), as the first
     window that reads it finds them, kept for the windows after it. Windows drawn alike share
@@ -123,7 +127,13 @@ class Orvanel:
     # What a person sees.
 
     def title(self):
-        return self.desktop.run("xdotool", "getwindowname", str(self.window)).removesuffix("\n")
+        try:
+            return self.desktop.run("xdotool", "getwindowname",
+                                    str(self.window)).removesuffix("\n")
+        except AssertionError as error:
+            unread = error
+        self._assert_running("its title could be read")  # the window goes with the program
+        raise unread
 
     def number(self):
         """The passage number in the title, or None before the first draw."""
@@ -132,6 +142,24 @@ class Orvanel:
 
     def running(self):
         return self.process.poll() is None
+
+    def _assert_running(self, what):
+        """Fails at once, naming what never came, if the program has ended or is ending."""
+        try:
+            status = self.process.wait(0.5)
+        except subprocess.TimeoutExpired:
+            return
+        raise ProgramEnded(f"the program ended, with status {status}, before {what}")
+
+    def wait(self, condition, what, timeout=PROMPTLY):
+        """wait_for on the program: it gives up at once when the program ends."""
+        def met():
+            if result := condition():
+                return result
+            if not self.running():
+                self._assert_running(what)
+            return None
+        return wait_for(met, what, timeout)
 
     def window_image(self):
         return self.desktop.screenshot().crop(*self.desktop.geometry(self.window))
@@ -180,8 +208,10 @@ class Orvanel:
         for _ in range(3):
             self.press("n") if by_key else self.click_label()
             try:
-                return wait_for(lambda: self.title() != before and self.number(),
-                                "a draw", timeout=3)
+                return self.wait(lambda: self.title() != before and self.number(),
+                                 "a draw", timeout=3)
+            except ProgramEnded:
+                raise
             except AssertionError:
                 pass
         raise AssertionError(f"three draws left the title at {before!r}")
@@ -242,28 +272,30 @@ class Orvanel:
         others = [w for w in self.windows() if w != self.window]
         return others[0] if others else None
 
-    def saved_after(self, action, timeout=10.0):
+    def saved_after(self, action, timeout=PROMPTLY):
         """Runs something that ends in a save, and returns what the save appended."""
         before = self.saved() or b""
         action()
         grown = lambda: (data := self.saved() or b"") and len(data) > len(before) \
             and data.endswith(b"\r\n\r\n") and data
         try:
-            data = wait_for(grown, "the save", timeout)
+            data = self.wait(grown, "the save", timeout)
+        except ProgramEnded:
+            raise
         except AssertionError:
-            raise AssertionError(f"no whole block was saved; the file holds {self.saved()!r}") \
-                from None
+            raise AssertionError(f"no whole block was saved within {timeout:g} s; the file "
+                                 f"holds {self.saved()!r}") from None
         assert data.startswith(before), "the save changed what was in the file before"
         return data[len(before):]
 
     def wait_label(self, accept, what):
         """Waits until accept(background, foreground, count) holds for the label; returns it."""
-        return wait_for(lambda: (image := self.label()) and accept(*scheme_of(image)) and image,
-                        what)
+        return self.wait(lambda: (image := self.label()) and accept(*scheme_of(image)) and image,
+                         what)
 
     def wait_exit(self):
         try:
-            return self.process.wait(10)
+            return self.process.wait(PROMPTLY)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program is still running") from None
 
