@@ -13,9 +13,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Previous brings back the passage shown before, three colour schemes change the"
     "look, SPIN runs a thousand draws in a row, and Save appends the passage shown"
     "to a text file in the folder the program was started in.")
-# The identity the project's commits carry, as in packaging/linux/changelog.
+# The project by the name its copyright file and the Windows installer give it, at the address
+# its commits carry, the only one it has; packaging/linux/changelog signs with the same.
 set(CPACK_PACKAGE_CONTACT
-    "Seed 9f8d619b maintainers <maintainers@users.noreply.c-seed-9f8d619b.example>")
+    "Orvanel developers <maintainers@users.noreply.c-seed-9f8d619b.example>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 

@@ -123,6 +123,15 @@ class ContentsTest(unittest.TestCase):
         self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6gui6",
                               "libqt6widgets6", "fonts-liberation"}, depends)
 
+    def test_maintainer_is_the_project_as_its_changelog_and_copyright_name_it(self):
+        maintainer = field(self.deb, "Maintainer")
+        with gzip.open(self.root / "usr/share/doc/orvanel/changelog.gz", "rt") as changelog:
+            signed = next(line for line in changelog if line.startswith(" -- "))
+        self.assertEqual(signed[4:].split("  ")[0], maintainer)
+        notice = (self.root / "usr/share/doc/orvanel/copyright").read_text()
+        upstream = re.search(r"^Upstream-Contact: (.+)$", notice, re.MULTILINE)[1]
+        self.assertRegex(maintainer, rf"^{re.escape(upstream)} <[^<>@\s]+@[^<>@\s]+>$")
+
     def test_holds_exactly_the_installed_files(self):
         found = {str(p.relative_to(self.root)) for p in self.root.rglob("*") if not p.is_dir()}
         self.assertEqual(found, FILES)
