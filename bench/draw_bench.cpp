@@ -14,6 +14,7 @@
 
 #include "app/form1.h"
 #include "bench/null_runtime.h"
+#include "bench/splitmix64_floor.h"
 #include "runtime/random.h"
 
 namespace {
@@ -48,20 +49,11 @@ void BM_GeneratorChain(benchmark::State& state) {
     }
 }
 
-// 2000 SplitMix64 steps, each value's 24 bits folded into one word so that none is left out.
+// The floor: 2000 SplitMix64 steps.
 void BM_SplitMix64Steps(benchmark::State& state) {
     uint64_t generator = Generator::kDefaultSeed;
     for (auto _ : state) {
-        uint64_t folded = 0;
-        for (int step = 0; step < 2000; ++step) {
-            generator += 0x9E3779B97F4A7C15ULL;
-            uint64_t z = generator;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-            z ^= z >> 31;
-            folded ^= z >> 40;
-        }
-        benchmark::DoNotOptimize(folded);
+        benchmark::DoNotOptimize(orvanel::bench::SplitMix64Steps(generator));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/form1.h"
 #include "bench/null_runtime.h"
+#include "bench/splitmix64_floor.h"
 #include "runtime/random.h"
 
 namespace {
@@ -55,20 +56,6 @@ int16_t GeneratorChain(Generator& generator, int16_t number) {
     return number;
 }
 
-// 2000 SplitMix64 steps, each value's 24 bits folded into one word so that none is left out.
-uint64_t SplitMix64Steps(uint64_t& generator) {
-    uint64_t folded = 0;
-    for (int step = 0; step < 2000; ++step) {
-        generator += 0x9E3779B97F4A7C15ULL;
-        uint64_t z = generator;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        folded ^= z >> 40;
-    }
-    return folded;
-}
-
 void PrintMedian(const char* what, const std::vector<double>& values) {
     std::printf("%s: %.2f us (%.2f to %.2f)\n", what, Median(values),
                 *std::min_element(values.begin(), values.end()),
@@ -103,7 +90,7 @@ int main(int argc, char** argv) {
             } else if (which == 1) {
                 each = MicrosecondsEach([&] { number = GeneratorChain(chainGenerator, number); });
             } else {
-                each = MicrosecondsEach([&] { folded ^= SplitMix64Steps(steps); });
+                each = MicrosecondsEach([&] { folded ^= orvanel::bench::SplitMix64Steps(steps); });
             }
             if (repetition >= 0) {
                 (which == 0 ? draws : which == 1 ? chains : floors).push_back(each);
