@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Start-up time and peak memory of orvanel against a bare Qt window with one label.
+"""Start-up time and peak memory of orvanel against a bare Qt window with its menu bar and label.
 
 Usage: bench/startup_bench.py [--build DIR] [--runs N] [--windows]
 
@@ -212,8 +212,7 @@ def main():
                                wine64(build)]
                 subprocess.run([*LAUNCHER, "--start"], env=env, check=True)
             screen = Framebuffer(scratch / "Xvfb_screen0")
-            # The Windows build is held to a tenth over its bare window, as its SPIN is.
-            report(run(programs, args.runs, env, screen), args.runs, 1.1 if args.windows else 1.2)
+            report(run(programs, args.runs, env, screen), args.runs, 1.1)
         finally:
             if LAUNCHER:
                 subprocess.run([*LAUNCHER, "--stop"], env=env, check=False)

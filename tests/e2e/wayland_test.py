@@ -278,11 +278,13 @@ class WestonTest(ProgramTest):
                 # The first click also gives the window the keyboard, however busy Weston was.
                 current = wait_for(lambda: drawn_anew(shown), "a first draw", timeout=20)
                 frame = changed_box(before, current, WESTON_ROWS)
-                # The window is where its frame's edges are, as no draw changes them. The desktop
-                # around it is no measure: Weston may still show the last test's window there
-                # until it next draws the whole screen.
+                # The draw left the window where it was shown. Its frame's shading is no measure
+                # of that: the first click may be what makes the window active.
+                self.assertEqual(changed_box(before, shown, WESTON_ROWS), frame)
+                # From here on the window is where its frame's edges are, as no draw changes
+                # them. The desktop around it is no measure: Weston may still show the last
+                # test's window there until it next draws the whole screen.
                 frame_edges = edges(current, frame)
-                self.assertEqual(edges(shown, frame), frame_edges)
 
                 def in_place():
                     return edges(self.weston.screenshot(), frame) == frame_edges
