@@ -32,19 +32,27 @@ export WINESERVER="$wineserver"
 
 case "${1:-}" in
 --start)
+    # What Wine says while it makes the prefix and starts is kept, and shown when a step fails.
+    log=$HOME/wine-start.log
+    : >"$log"
+    fail() {
+        echo "wine.sh: $1 failed (status $2); Wine said:" >&2
+        tail -n 40 "$log" >&2
+        exit 1
+    }
     if [ ! -f "$prefix/.made" ]; then
         rm -rf "$prefix"
-        "$wine64" wineboot --init >/dev/null 2>&1
-        "$wineserver" -w
+        "$wine64" wineboot --init >>"$log" 2>&1 || fail "making the prefix (wineboot --init)" $?
+        "$wineserver" -w >>"$log" 2>&1 || fail "waiting for the prefix's wineserver" $?
         touch "$prefix/.made"
     fi
     # One server through the whole run, not one started and timed out per test; one left from
     # an earlier run goes first. Its output must not hold the test runner's pipes open.
     "$wineserver" -k 2>/dev/null && "$wineserver" -w || true
-    "$wineserver" -p </dev/null >/dev/null 2>&1
+    "$wineserver" -p </dev/null >>"$log" 2>&1 || fail "starting the wineserver" $?
     # The prefix's services and device drivers start with the first program and stay as long as
     # the server: start them here, with nothing of the test runner's to hold on to.
-    "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
+    "$wine64" cmd /c exit </dev/null >>"$log" 2>&1 || fail "starting the prefix's services" $?
     ;;
 --stop)
     "$wineserver" -k 2>/dev/null || true
