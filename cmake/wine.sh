@@ -30,29 +30,47 @@ wineserver=$(dirname "$wine64")/wineserver64
 [ -x "$wineserver" ] || wineserver=wineserver
 export WINESERVER="$wineserver"
 
-case "${1:-}" in
---start)
-    # What Wine says while it makes the prefix and starts is kept, and shown when a step fails.
-    log=$HOME/wine-start.log
+# Makes the prefix if it is missing and starts its server and services; on a failure, sets
+# failed to the step and status to its status.
+start_once() {
     : >"$log"
-    fail() {
-        echo "wine.sh: $1 failed (status $2); Wine said:" >&2
-        tail -n 40 "$log" >&2
-        exit 1
-    }
     if [ ! -f "$prefix/.made" ]; then
         rm -rf "$prefix"
-        "$wine64" wineboot --init >>"$log" 2>&1 || fail "making the prefix (wineboot --init)" $?
-        "$wineserver" -w >>"$log" 2>&1 || fail "waiting for the prefix's wineserver" $?
+        "$wine64" wineboot --init >>"$log" 2>&1 ||
+            { status=$?; failed="making the prefix (wineboot --init)"; return 1; }
+        "$wineserver" -w >>"$log" 2>&1 ||
+            { status=$?; failed="waiting for the prefix's wineserver"; return 1; }
         touch "$prefix/.made"
     fi
     # One server through the whole run, not one started and timed out per test; one left from
     # an earlier run goes first. Its output must not hold the test runner's pipes open.
     "$wineserver" -k 2>/dev/null && "$wineserver" -w || true
-    "$wineserver" -p </dev/null >>"$log" 2>&1 || fail "starting the wineserver" $?
+    "$wineserver" -p </dev/null >>"$log" 2>&1 ||
+        { status=$?; failed="starting the wineserver"; return 1; }
     # The prefix's services and device drivers start with the first program and stay as long as
     # the server: start them here, with nothing of the test runner's to hold on to.
-    "$wine64" cmd /c exit </dev/null >>"$log" 2>&1 || fail "starting the prefix's services" $?
+    "$wine64" cmd /c exit </dev/null >>"$log" 2>&1 ||
+        { status=$?; failed="starting the prefix's services"; return 1; }
+}
+
+case "${1:-}" in
+--start)
+    # What Wine says while it makes the prefix and starts is kept, and shown when a step fails.
+    # A fresh prefix failed to start once in several runs on a loaded machine, too rarely to
+    # see why: so a failed start is said, and tried once more from a new prefix.
+    log=$HOME/wine-start.log
+    if ! start_once; then
+        echo "wine.sh: $failed failed (status $status); Wine said:" >&2
+        tail -n 40 "$log" >&2
+        echo "wine.sh: trying once more, from a new prefix" >&2
+        "$wineserver" -k 2>/dev/null && "$wineserver" -w || true
+        rm -rf "$prefix"
+        if ! start_once; then
+            echo "wine.sh: $failed failed again (status $status); Wine said:" >&2
+            tail -n 40 "$log" >&2
+            exit 1
+        fi
+    fi
     ;;
 --stop)
     "$wineserver" -k 2>/dev/null || true
