@@ -66,7 +66,6 @@ protected:
 
     // The news held while the window was not yet shown, told now, once.
     void TellHeldNews();
-    bool IsShown() const { return shown_; }
 
     // What a screen reader hears for a label set to caption under this title: the passage, then
     // the number that ends the title, which tells one draw from another of the same passage;

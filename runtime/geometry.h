@@ -1,7 +1,8 @@
 #pragma once
 
-// The window's arithmetic that is the same on every toolkit: twips to pixels and back, and
-// where a window goes on its screen. A backend measures in pixels; the handlers, in twips.
+// The window's arithmetic that is the same on every toolkit: twips to pixels and back, a font's
+// points in pixels, and where a window goes on its screen. A backend measures in pixels; the
+// handlers, in twips.
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 namespace orvanel::runtime {
 
 inline constexpr double kTwipsPerInch = 1440.0;
+inline constexpr double kPointsPerInch = 72.0;
 
 // Pixels at so many dots per inch, rounded to the nearest, never negative.
 inline int TwipsToPixels(double twips, double dpi) {
@@ -17,6 +19,12 @@ inline int TwipsToPixels(double twips, double dpi) {
 
 inline float PixelsToTwips(int pixels, double dpi) {
     return static_cast<float>(pixels * kTwipsPerInch / dpi);
+}
+
+// A font's height in whole pixels at so many dots per inch, rounded to the nearest, never under
+// one.
+inline int PointsToPixels(double points, double dpi) {
+    return std::max(1, static_cast<int>(std::lround(points * dpi / kPointsPerInch)));
 }
 
 // Where a window of this length starts on one axis of the screen's work area: centred where it

@@ -7,8 +7,6 @@
 #include <QFont>
 #include <QString>
 
-#include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include "runtime/form.h"
@@ -37,7 +35,7 @@ inline QColor ToQColor(Rgb color) {
 // Points to whole logical pixels at 96 dpi, as the window's twips are, rather than through the
 // screen's own font dpi: the text then keeps its size against the window.
 inline int PointsToPixels(float points) {
-    return std::max(1, static_cast<int>(std::lround(points * kLogicalDpi / 72.0)));
+    return runtime::PointsToPixels(points, kLogicalDpi);
 }
 
 // The design's font, with a family metrically compatible with the Windows ones behind it for

@@ -1,25 +1,15 @@
 #include "runtime/win32/win32_window.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "runtime/geometry.h"
 #include "runtime/win32/win32_failure.h"
 
 namespace orvanel::runtime::win32 {
 
-namespace {
-
-constexpr double kPointsPerInch = 72.0;
-
-}  // namespace
-
 unique_hfont MakeFont(const std::wstring& family, float points, bool bold, UINT dpi) {
-    const int height =
-        static_cast<int>(std::lround(points * static_cast<double>(dpi) / kPointsPerInch));
-    return unique_hfont(CreateFontW(-std::max(1, height), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
-                                    FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                    VARIABLE_PITCH | FF_SWISS, family.c_str()));
+    return unique_hfont(CreateFontW(-PointsToPixels(points, dpi), 0, 0, 0,
+                                    bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    CLEARTYPE_QUALITY, VARIABLE_PITCH | FF_SWISS, family.c_str()));
 }
 
 Win32Window::~Win32Window() {
