@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "runtime/qt/qt_accessibility.h"
@@ -23,11 +24,20 @@ namespace {
 // Every size a desktop asks for, from a menu's 16 pixels to a switcher's 256, each drawn for
 // its size; Qt scales the nearest one for any other. The window's icon goes to the desktop as
 // pixels (_NET_WM_ICON), so the scalable one comes from the icon theme, found through the
-// desktop entry.
-QIcon ProgramIcon() {
+// desktop entry. The window first shows with the sizes its title bar and a task bar take: the
+// switcher's 256 pixels are a quarter of a megabyte to decode and send, and follow the first
+// paint.
+constexpr std::array kFirstIconSizes = {16, 32, 48, 64, 128};
+constexpr int kLargeIconSize = 256;
+
+void AddIconSize(QIcon& icon, int size) {
+    icon.addFile(QStringLiteral(":/orvanel/orvanel-%1.png").arg(size), QSize(size, size));
+}
+
+QIcon FirstIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/orvanel/orvanel-%1.png").arg(size), QSize(size, size));
+    for (const int size : kFirstIconSizes) {
+        AddIconSize(icon, size);
     }
     return icon;
 }
@@ -54,7 +64,7 @@ QtForm::QtForm(const FormDesign& design)
     [[maybe_unused]] static const bool accessibleAsWindow =
         (QAccessible::installFactory(FormAccessible), true);
     setWindowTitle(ToQString(design.caption));
-    setWindowIcon(ProgramIcon());
+    setWindowIcon(FirstIcon());
     setFont(ToQFont(design.font));
     QPalette colors = palette();
     colors.setColor(QPalette::Window, ToQColor(design.backColor));
@@ -129,6 +139,7 @@ void QtForm::Centre() {
 void QtForm::Show() {
     show();
     size_->WatchExposures();
+    windowHandle()->installEventFilter(this);  // for the large icon, after the first paint
     activateWindow();
     setFocus();
 }
@@ -150,6 +161,20 @@ bool QtForm::event(QEvent* event) {
         QTimer::singleShot(0, this, [this] { TellHeldNews(); });
     }
     return QWidget::event(event);
+}
+
+// An exposure paints the window before this returns; the large icon is added once that is done.
+bool QtForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            QIcon icon = windowIcon();
+            AddIconSize(icon, kLargeIconSize);
+            setWindowIcon(icon);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QtForm::closeEvent(QCloseEvent* event) {

@@ -57,6 +57,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab are commands here, not moves of the focus.
     bool focusNextPrevChild(bool next) override;

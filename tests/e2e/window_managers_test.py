@@ -159,9 +159,12 @@ class X11ManagersTest(ProgramTest):
             window = str(app.window)
             actions = desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
             self.assertNotIn("MAXIMIZE", actions)
-            icons = set(re.findall(r"Icon \((\d+) x \d+\)",
-                                   desktop.run("xprop", "-id", window, "_NET_WM_ICON")))
-            self.assertLessEqual({"16", "32", "48", "64", "128"}, icons)
+            # Every size, the largest after the first paint; xprop reads all of its pixels.
+            def icon_sizes():
+                return set(re.findall(r"Icon \((\d+) x \d+\)", desktop.run(
+                    "xprop", "-len", "1000000", "-id", window, "_NET_WM_ICON")))
+            wait_for(lambda: icon_sizes() == {"16", "32", "48", "64", "128", "256"},
+                     "the icon in every size")
 
             # The frame, with its title bar, centred in the screen beside any panel.
             left, right, top, bottom = desktop.frame_extents(window)

@@ -118,6 +118,8 @@ void WindowStatesTest::aSizeForcedWithoutAStateIsPutBack() {
 }
 
 void WindowStatesTest::iconComesInEverySize() {
+    // The largest once the window has painted.
+    QTRY_VERIFY(program_->window().windowIcon().availableSizes().contains(QSize(256, 256)));
     const QIcon icon = program_->window().windowIcon();
     for (const int side : {16, 32, 48, 64, 128, 256}) {
         const QSize size(side, side);
