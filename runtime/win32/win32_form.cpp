@@ -15,8 +15,8 @@ namespace orvanel::runtime::win32 {
 namespace {
 
 constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-// Posted once the window is shown: its own activation, which a screen reader reads first, comes
-// before it.
+// Posted once the window is shown, where the passage has no focus to be read by: the window's
+// own activation, which a screen reader reads first, comes before it.
 constexpr UINT kHeldNewsMessage = WM_APP + 1;
 
 // The program's icon at the size the system asks for at this DPI; empty where it cannot be had.
@@ -80,7 +80,6 @@ void Win32Form::MakeParts(const FormDesign& design) {
     size_.Set(ToTwips(outer.right - outer.left), ToTwips(outer.bottom - outer.top));
 
     label_.Create(Handle());
-    news_.Create(Handle());
     // The window takes no text, only keys: with a Chinese, Japanese or Korean input method on,
     // every key would come as VK_PROCESSKEY and none of the commands would work. Without an
     // input context the input method stays out of all its windows (ImmAssociateContextEx).
@@ -140,8 +139,13 @@ void Win32Form::Show() {
         Centre();
     }
     UpdateWindow(Handle());
-    SetFocus(Handle());
-    PostMessageW(Handle(), kHeldNewsMessage, 0, 0);
+    SetFocus(label_.Handle());
+    // In the foreground, the label's focus has a screen reader read the passage after the
+    // window's name; the same passage as news would be read twice. A window kept behind
+    // another has no focus a reader follows, and tells it.
+    if (GetForegroundWindow() != Handle() || GetFocus() != label_.Handle()) {
+        PostMessageW(Handle(), kHeldNewsMessage, 0, 0);
+    }
 }
 
 // The start-up show state: "start /max" and a shortcut set to run maximised show the window at
@@ -190,7 +194,7 @@ void Win32Form::LeaveEventLoop() {
 }
 
 void Win32Form::Tell(std::u16string_view news) {
-    news_.Tell(ToWide(news));
+    label_.Accessibility().Tell(ToWide(news));
 }
 
 void Win32Form::Beep() {
@@ -238,9 +242,18 @@ LRESULT Win32Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             FillRect(reinterpret_cast<HDC>(wParam), &client, background_.get());
             return 1;
         }
-        case WM_DESTROY:
-            news_.Disconnect();  // while the news window is still there
+        // The label is the window's one control: an activation hands it the focus at once, as
+        // a dialog box does, rather than through the window, whose own focus a screen reader
+        // would read first.
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {  // not minimised
+                SetFocus(label_.Handle());
+                return 0;
+            }
             break;
+        case WM_SETFOCUS:
+            SetFocus(label_.Handle());
+            return 0;
         default:
             break;
     }

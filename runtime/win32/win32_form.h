@@ -9,8 +9,9 @@
 // title bar and the menu bar included; the inner size is the client rectangle.
 //
 // The form composes the rest: the menu bar (Win32Menus), the keys (Win32Keys), the one size it
-// keeps (Win32WindowSize), the label (Win32Label) and what a screen reader is told
-// (NewsRegion). The window procedure they share is Win32Window's.
+// keeps (Win32WindowSize) and the label (Win32Label), which has the keyboard focus whenever the
+// window is active and tells a screen reader the news. The window procedure they share is
+// Win32Window's.
 //
 // Deactivate belongs to a program with several windows of its own: this one has one, and a
 // message box is not one of them, so it is never raised; losing the activation to another
@@ -21,7 +22,6 @@
 #include <string_view>
 
 #include "runtime/form_base.h"
-#include "runtime/win32/win32_accessibility.h"
 #include "runtime/win32/win32_handles.h"
 #include "runtime/win32/win32_keys.h"
 #include "runtime/win32/win32_label.h"
@@ -59,8 +59,6 @@ public:
     Win32Label& Label1() override { return label_; }
     void Beep() override;
     void ShowError(std::u16string_view title, std::u16string_view message) override;
-    // What a screen reader is told, as the window tells it.
-    NewsRegion& ScreenReaderNews() { return news_; }
 
 protected:
     void LeaveEventLoop() override;
@@ -87,7 +85,6 @@ private:
     unique_hicon bigIcon_;
     unique_hicon smallIcon_;
     Win32Label label_;
-    NewsRegion news_;
 };
 
 }  // namespace orvanel::runtime::win32

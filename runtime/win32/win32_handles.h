@@ -214,20 +214,28 @@ Function Lookup(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
-// COM and its strings, from ole32 and oleaut32 looked up as they are first wanted: imported
-// by the program, they would be loaded at every start, a screen reader or not. They stay
-// loaded, as COM wants its DLLs to. A function not found is null.
+// COM, its strings and its arrays, from ole32 and oleaut32 looked up as they are first wanted:
+// imported by the program, they would be loaded at every start, a screen reader or not. They
+// stay loaded, as COM wants its DLLs to. A function not found is null.
 struct Ole {
     decltype(&CoInitializeEx) initialize = nullptr;
     decltype(&CoUninitialize) uninitialize = nullptr;
-    decltype(&CoCreateInstance) createInstance = nullptr;
     decltype(&SysAllocString) allocString = nullptr;
+    decltype(&SysAllocStringLen) allocStringLen = nullptr;
     decltype(&SysFreeString) freeString = nullptr;
+    decltype(&SysStringLen) stringLen = nullptr;
+    decltype(&SafeArrayCreateVector) createVector = nullptr;
+    decltype(&SafeArrayPutElement) putElement = nullptr;
+    decltype(&SafeArrayDestroy) destroyArray = nullptr;
 
-    bool HasCom() const {
-        return initialize != nullptr && uninitialize != nullptr && createInstance != nullptr;
+    bool HasCom() const { return initialize != nullptr && uninitialize != nullptr; }
+    bool HasStrings() const {
+        return allocString != nullptr && allocStringLen != nullptr && freeString != nullptr &&
+               stringLen != nullptr;
     }
-    bool HasStrings() const { return allocString != nullptr && freeString != nullptr; }
+    bool HasArrays() const {
+        return createVector != nullptr && putElement != nullptr && destroyArray != nullptr;
+    }
 };
 const Ole& OleFunctions();
 
@@ -238,6 +246,14 @@ struct bstr_traits {
     static void close(BSTR text) { OleFunctions().freeString(text); }
 };
 using unique_bstr = unique_any<bstr_traits>;
+
+// A SAFEARRAY, destroyed through oleaut32 as it was loaded.
+struct safearray_traits {
+    using type = SAFEARRAY*;
+    static constexpr SAFEARRAY* invalid() { return nullptr; }
+    static void close(SAFEARRAY* array) { OleFunctions().destroyArray(array); }
+};
+using unique_safearray = unique_any<safearray_traits>;
 
 // CoUninitialize for a CoInitializeEx that succeeded.
 struct couninitialize_traits {

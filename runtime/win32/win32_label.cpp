@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "runtime/text.h"
 #include "runtime/win32/win32_failure.h"
@@ -14,6 +15,62 @@ namespace orvanel::runtime::win32 {
 namespace {
 
 constexpr wchar_t kLabelClass[] = L"OrvanelLabel";
+
+// Only a space breaks a line, as in DrawTextW's word break; a no-break space does not.
+bool IsSpace(wchar_t c) {
+    return c == L' ';
+}
+
+// The caption in lines the width of the label, each centred, from the top down: broken at line
+// breaks, and else after the last space before the first character that does not fit, the spaces
+// at the break left off both lines; a word wider than the label stands alone on its line. The
+// DC holds the label's font.
+std::vector<TextLine> BreakIntoLines(HDC dc, std::wstring_view text, LONG width) {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    std::vector<TextLine> lines;
+    std::size_t start = 0;
+    do {
+        const std::size_t hardEnd = std::min(text.find_first_of(L"\r\n", start), text.size());
+        int fit = 0;
+        SIZE size{};
+        GetTextExtentExPointW(dc, text.data() + start, static_cast<int>(hardEnd - start), width,
+                              &fit, nullptr, &size);
+        std::size_t drawnEnd = hardEnd;
+        std::size_t next = hardEnd;
+        if (start + static_cast<std::size_t>(std::max(fit, 0)) < hardEnd) {
+            const std::size_t over = start + static_cast<std::size_t>(std::max(fit, 0));
+            std::size_t space = over;  // the space the line breaks at
+            while (space > start && !IsSpace(text[space])) {
+                --space;
+            }
+            if (!IsSpace(text[space])) {  // one word, wider than the label
+                space = over;
+                while (space < hardEnd && !IsSpace(text[space])) {
+                    ++space;
+                }
+            }
+            drawnEnd = space;
+            while (drawnEnd > start && IsSpace(text[drawnEnd - 1])) {
+                --drawnEnd;
+            }
+            next = space;
+            while (next < hardEnd && IsSpace(text[next])) {
+                ++next;
+            }
+        }
+        if (next == hardEnd && hardEnd < text.size()) {
+            next += text.compare(hardEnd, 2, L"\r\n") == 0 ? 2 : 1;
+        }
+        GetTextExtentPoint32W(dc, text.data() + start, static_cast<int>(drawnEnd - start), &size);
+        const auto top = static_cast<LONG>(lines.size()) * metrics.tmHeight;
+        const LONG left = (width - size.cx) / 2;
+        lines.push_back({start, drawnEnd - start, next,
+                         RECT{left, top, left + size.cx, top + metrics.tmHeight}});
+        start = next;
+    } while (start < text.size());
+    return lines;
+}
 
 }  // namespace
 
@@ -77,6 +134,7 @@ void Win32Label::SetFontSize(float points) {
 void Win32Label::ApplyFont() {
     if (unique_hfont font = MakeFont(family_, points_, bold_, form_.Dpi())) {
         font_ = std::move(font);
+        layoutValid_ = false;
         Invalidate();
     }
 }
@@ -84,7 +142,7 @@ void Win32Label::ApplyFont() {
 void Win32Label::SetCaption(std::u16string_view caption) {
     caption_ = caption;
     shownText_ = ToWide(caption_);
-    SetWindowTextW(Handle(), shownText_.c_str());
+    layoutValid_ = false;
     Invalidate();
     form_.NoteLabelCaption();
 }
@@ -169,10 +227,82 @@ LRESULT Win32Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CAPTURECHANGED:
             pressed_ = false;
             return 0;
+        // The keys are the form's, as they were when it had the focus itself.
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_DEADCHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_SYSDEADCHAR:
+            return SendMessageW(GetParent(Handle()), message, wParam, lParam);
+        case WM_GETTEXT: {
+            if (wParam == 0 || lParam == 0) {
+                return 0;
+            }
+            const std::size_t length = std::min<std::size_t>(shownText_.size(), wParam - 1);
+            auto* const buffer = reinterpret_cast<wchar_t*>(lParam);
+            shownText_.copy(buffer, length);
+            buffer[length] = L'\0';
+            return static_cast<LRESULT>(length);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(shownText_.size());
+        case WM_GETOBJECT:
+            if (const auto object = accessibility_.ObjectFor(wParam, lParam)) {
+                return *object;
+            }
+            break;
+        case WM_DESTROY:
+            accessibility_.Disconnect();  // while the window is still there
+            break;
         default:
             break;
     }
     return DefWindowProcW(Handle(), message, wParam, lParam);
+}
+
+LONG Win32Label::LayoutWidth() const {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    return std::max<LONG>(1, client.right);
+}
+
+void Win32Label::LayOut(HDC dc, LONG width) {
+    lines_ = BreakIntoLines(dc, shownText_, width);
+    layoutWidth_ = width;
+    layoutValid_ = true;
+}
+
+std::span<const TextLine> Win32Label::Lines() {
+    const LONG width = LayoutWidth();
+    if (!layoutValid_ || layoutWidth_ != width) {
+        if (const unique_hdc_window dc(Handle()); dc) {
+            const unique_select_object font(dc.get(), font_.get());
+            LayOut(dc.get(), width);
+        }
+    }
+    if (lines_.empty()) {  // no DC to measure in: the text as one line
+        lines_.push_back({0, shownText_.size(), shownText_.size(), RECT{}});
+    }
+    return lines_;
+}
+
+std::vector<LONG> Win32Label::Boundaries(const TextLine& line) {
+    std::vector<LONG> boundaries{line.box.left};
+    std::vector<int> extents(line.drawn);
+    SIZE size{};
+    const unique_hdc_window dc(Handle());
+    if (line.drawn > 0 && dc) {
+        const unique_select_object font(dc.get(), font_.get());
+        GetTextExtentExPointW(dc.get(), shownText_.data() + line.start,
+                              static_cast<int>(line.drawn), 0, nullptr, extents.data(), &size);
+    }
+    for (const int extent : extents) {
+        boundaries.push_back(line.box.left + extent);
+    }
+    return boundaries;
 }
 
 // The caption centred line by line from the top, broken at word boundaries, cut off below.
@@ -204,19 +334,25 @@ void Win32Label::DrawTo(HDC screen, Onto onto) {
     const RECT fill{0, 0, size.cx, std::min(filled, size.cy)};
     SetDCBrushColor(dc, back_);
     FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    TEXTMETRICW metrics{};
-    int height = 0;
+    LONG ink = 0;
     {
         const unique_select_object font(dc, font_.get());
         SetTextColor(dc, fore_);
         SetBkMode(dc, TRANSPARENT);
-        GetTextMetricsW(dc, &metrics);
-        RECT text{0, 0, size.cx, size.cy};
-        height = DrawTextW(dc, shownText_.data(), static_cast<int>(shownText_.size()), &text,
-                           DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+        if (!layoutValid_ || layoutWidth_ != size.cx) {
+            LayOut(dc, size.cx);
+        }
+        for (const TextLine& line : lines_) {
+            if (line.box.top >= size.cy) {
+                break;  // cut off below, as the label's height ends
+            }
+            ExtTextOutW(dc, line.box.left, line.box.top, 0, nullptr, shownText_.data() + line.start,
+                        static_cast<UINT>(line.drawn), nullptr);
+        }
+        // A glyph may reach a little below its line; half a line more leaves room for any.
+        const LONG lineHeight = lines_.back().box.bottom - lines_.back().box.top;
+        ink = std::min<LONG>(size.cy, lines_.back().box.bottom + lineHeight / 2);
     }
-    // A glyph may reach a little below its line; half a line more leaves room for any.
-    const LONG ink = std::min<LONG>(size.cy, std::max(0, height) + metrics.tmHeight / 2);
     picture_ = {true, back_, ink};
 
     const bool sameScreen = onto == Onto::kScreenChanges && shown_.valid && shown_.back == back_;

@@ -1,13 +1,22 @@
 #pragma once
 
-// The one label, a child window covering the form's client area. Its window text is the
-// caption, so a screen reader reads what is shown. It never takes the focus: keys go to the
-// form. A left press and release on it is a click.
+// The one label, a child window covering the form's client area. It has the keyboard focus
+// while the window is active, so that a screen reader finds the passage there, and hands every
+// key on to the form, which handles them as before. A left press and release on it is a click.
+//
+// It lays its caption out in lines itself, breaking at spaces as DrawTextW's word break does,
+// and draws those lines; its element in the accessibility tree (LabelAccessibility) reads the
+// same lines, so what a reader says is a line is the line on the screen. Its caption is answered
+// to WM_GETTEXT rather than set by WM_SETTEXT, whose name-change event a reader would read
+// besides the news.
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/form.h"
+#include "runtime/win32/win32_accessibility.h"
 #include "runtime/win32/win32_handles.h"
 #include "runtime/win32/win32_window.h"
 
@@ -15,7 +24,7 @@ namespace orvanel::runtime::win32 {
 
 class Win32Form;
 
-class Win32Label final : public Label, public Win32Window {
+class Win32Label final : public Label, public Win32Window, private ShownText {
 public:
     Win32Label(Win32Form& form, const FormDesign& design);
 
@@ -36,8 +45,20 @@ public:
     void SetBackColor(Rgb color) override;
     void Refresh() override;
 
+    // What a screen reader is told, and finds, of the label.
+    LabelAccessibility& Accessibility() { return accessibility_; }
+    // The caption's lines as the label draws them at its width now.
+    std::span<const TextLine> Lines() override;
+
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HWND Window() const override { return Handle(); }
+    std::wstring_view Text() const override { return shownText_; }
+    std::vector<LONG> Boundaries(const TextLine& line) override;
+    // The lines laid out anew into the DC, which holds the label's font, at this width.
+    void LayOut(HDC dc, LONG width);
+    // The client area's width the lines are laid out at, at least a pixel.
+    LONG LayoutWidth() const;
     void Paint();
     // Any DC but the label's own screen (PrintWindow's, a magnifier's); the label's own screen,
     // from WM_PAINT; the label's own screen, from Refresh, which takes only the rows that differ
@@ -66,7 +87,11 @@ private:
     COLORREF fore_;
     COLORREF back_;
     std::u16string caption_;
-    std::wstring shownText_;  // the caption as DrawTextW takes it
+    std::wstring shownText_;  // the caption as GDI takes it
+    // The lines as last laid out, at layoutWidth_, while layoutValid_.
+    std::vector<TextLine> lines_;
+    LONG layoutWidth_ = 0;
+    bool layoutValid_ = false;
     bool pressed_ = false;
     // The whole label waits for a WM_PAINT.
     bool invalid_ = false;
@@ -86,6 +111,7 @@ private:
     Picture shown_;
     // The label's own screen, while Refresh paints it.
     HDC refreshScreen_ = nullptr;
+    LabelAccessibility accessibility_{*this};
 };
 
 }  // namespace orvanel::runtime::win32

@@ -120,7 +120,7 @@ TEST_F(CommandsTest, SpinPaintsEveryPassAndTakesNoOtherInput) {
 }
 
 // What the label shows on the screen against the label drawn whole afresh, in one go, from its
-// caption, font and colours: after each of SPIN's paints, as the paint returns, and whenever
+// lines, font and colours: after each of SPIN's paints, as the paint returns, and whenever
 // asked.
 class ScreenCheck {
 public:
@@ -154,7 +154,7 @@ public:
 
     // Whether the screen shows the label as a whole paint draws it.
     bool ShowsWholeLabel() {
-        const auto& label = program_.window().Label1();
+        auto& label = program_.window().Label1();
         const RECT all{0, 0, size_.cx, size_.cy};
         const HDC whole = whole_.dc.get();
         SetDCBrushColor(whole, label.BackColor());
@@ -164,10 +164,12 @@ public:
             const runtime::win32::unique_select_object font(whole, label.Font());
             SetTextColor(whole, label.ForeColor());
             SetBkMode(whole, TRANSPARENT);
+            // The lines as the label lays them out (accessibility_test.cpp checks the layout).
             const std::wstring caption = runtime::ToWide(label.Caption());
-            RECT text = all;
-            DrawTextW(whole, caption.c_str(), static_cast<int>(caption.size()), &text,
-                      DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+            for (const runtime::win32::TextLine& line : label.Lines()) {
+                ExtTextOutW(whole, line.box.left, line.box.top, 0, nullptr,
+                            caption.c_str() + line.start, static_cast<UINT>(line.drawn), nullptr);
+            }
         }
         {
             const runtime::win32::unique_hdc_window screen(program_.label());

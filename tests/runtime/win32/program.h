@@ -144,7 +144,11 @@ struct Program {
     Win32Form& window() { return host.Window(); }
     HWND hwnd() { return window().Handle(); }
     HWND label() { return window().Label1().Handle(); }
-    HWND news() { return window().ScreenReaderNews().Handle(); }
+    // Where the system delivers keys: the window with the keyboard focus, the label.
+    HWND focus() {
+        const HWND focused = GetFocus();
+        return focused != nullptr ? focused : hwnd();
+    }
     std::u16string title() { return TextOf(hwnd()); }
     std::u16string caption() { return TextOf(label()); }
     const WindowState& state() { return form1.State(); }
@@ -166,11 +170,11 @@ struct Program {
         Click(centre, centre);
     }
 
-    // A key as the system delivers it: posted, then translated and dispatched.
+    // A key as the system delivers it: posted to the focus, then translated and dispatched.
     void Key(WPARAM virtualKey, const std::vector<int>& modifiers = {}) {
         HeldKeys held(modifiers);
-        PostMessageW(hwnd(), WM_KEYDOWN, virtualKey, KeyData(virtualKey, false));
-        PostMessageW(hwnd(), WM_KEYUP, virtualKey, KeyData(virtualKey, false) | 0xC0000000);
+        PostMessageW(focus(), WM_KEYDOWN, virtualKey, KeyData(virtualKey, false));
+        PostMessageW(focus(), WM_KEYUP, virtualKey, KeyData(virtualKey, false) | 0xC0000000);
         Pump();
     }
 
@@ -178,11 +182,11 @@ struct Program {
     // them, and the characters TranslateMessage makes of them.
     void AltKey(WPARAM virtualKey) {
         HeldKeys held({VK_MENU});
-        PostMessageW(hwnd(), WM_SYSKEYDOWN, VK_MENU, KeyData(VK_MENU, true));
-        PostMessageW(hwnd(), WM_SYSKEYDOWN, virtualKey, KeyData(virtualKey, true));
-        PostMessageW(hwnd(), WM_SYSKEYUP, virtualKey, KeyData(virtualKey, true) | 0xC0000000);
+        PostMessageW(focus(), WM_SYSKEYDOWN, VK_MENU, KeyData(VK_MENU, true));
+        PostMessageW(focus(), WM_SYSKEYDOWN, virtualKey, KeyData(virtualKey, true));
+        PostMessageW(focus(), WM_SYSKEYUP, virtualKey, KeyData(virtualKey, true) | 0xC0000000);
         Pump();
-        PostMessageW(hwnd(), WM_SYSKEYUP, VK_MENU, KeyData(VK_MENU, false) | 0xC0000000);
+        PostMessageW(focus(), WM_SYSKEYUP, VK_MENU, KeyData(VK_MENU, false) | 0xC0000000);
         Pump();
     }
 

@@ -96,8 +96,9 @@ TEST_F(WindowTest, LabelCoversTheClientAreaAndShowsTheOpeningCaption) {
     EXPECT_TRUE(program_->state().PreviousCaption.empty());
     EXPECT_EQ(window().Label1().ForeColor(), RGB(255, 255, 255));
     EXPECT_EQ(window().Label1().BackColor(), RGB(0, 0, 0));
-    // The label never takes the focus: keys go to the window.
-    EXPECT_NE(GetFocus(), label);
+    // The label has the focus, where a screen reader finds the passage; keys reach the window
+    // through it (keyboard_test.cpp).
+    EXPECT_EQ(GetFocus(), label);
 }
 
 TEST_F(WindowTest, FontsHaveTheirSizeInPointsAtTheWindowsDpi) {
