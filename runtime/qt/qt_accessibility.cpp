@@ -1,14 +1,34 @@
 #include "runtime/qt/qt_accessibility.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QWidget>
 
 namespace orvanel::runtime::qt {
 
 namespace {
 
-constexpr auto kNewsBarName = "orvanel-news-bar";
-constexpr auto kNotificationName = "orvanel-news";
+// The names Qt's accessibility gives its connection and its objects on the bus.
+constexpr auto kQtConnection = "a11y";
+constexpr auto kObjectPathPrefix = "/org/a11y/atspi/accessible/";
+constexpr auto kApplicationPath = "/org/a11y/atspi/accessible/root";
+
+void SendDescriptionChange(const QDBusConnection& bus, const QString& path,
+                           const QString& description) {
+    QDBusMessage change = QDBusMessage::createSignal(
+        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    QDBusArgument application;  // the application the object is in, as Qt names it
+    application.beginStructure();
+    application << bus.baseService() << QDBusObjectPath(QLatin1String(kApplicationPath));
+    application.endStructure();
+    change << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(description)) << QVariant::fromValue(application);
+    bus.send(change);
+}
 
 }  // namespace
 
@@ -19,38 +39,19 @@ void FollowScreenReaders() {
     }
 }
 
-QAccessibleInterface* NewsAccessible(QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr) {
-        return nullptr;
-    }
-    if (widget->objectName() == QLatin1String(kNewsBarName)) {
-        return new QAccessibleWidget(widget, QAccessible::StatusBar);
-    }
-    if (widget->objectName() == QLatin1String(kNotificationName)) {
-        return new QAccessibleWidget(widget, QAccessible::Notification);
-    }
-    return nullptr;
-}
-
-NewsBar::NewsBar(QWidget& window) : QWidget(&window) {
-    setObjectName(kNewsBarName);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    resize(0, 0);  // it takes no room, and draws nothing
-    notification_ = new QWidget(this);
-    notification_->setObjectName(kNotificationName);
-    notification_->setFocusPolicy(Qt::NoFocus);
-    notification_->resize(0, 0);
-}
-
-void NewsBar::Tell(const QString& news) {
+void TellOf(QWidget& focus, const QString& news) {
     if (!QAccessible::isActive()) {
         return;
     }
-    notification_->setAccessibleName(news);
-    QAccessibleEvent shown(notification_, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    const QDBusConnection bus{QString::fromLatin1(kQtConnection)};
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&focus);
+    if (!bus.isConnected() || accessible == nullptr) {
+        return;  // no screen reader's bus yet: none to tell
+    }
+    const QString path =
+        QLatin1String(kObjectPathPrefix) + QString::number(QAccessible::uniqueId(accessible));
+    SendDescriptionChange(bus, path, news);
+    SendDescriptionChange(bus, path, accessible->text(QAccessible::Description));
 }
 
 }  // namespace orvanel::runtime::qt

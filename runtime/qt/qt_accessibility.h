@@ -6,32 +6,24 @@
 // screen reader started later would never find the program. So the program joins the bus
 // whenever it is there, and Qt sends its events only to those that ask for them.
 //
-// Orca drops name changes of labels, and Qt 6.4 sends a name change with the object in place of
-// its text: neither speaks a changed passage. Orca speaks a notification as it shows, and a
-// notification in a status bar without its role's name: so the news goes out as one, from a
-// status bar that takes no room in the window.
+// News goes out from the object a screen reader has in focus, the passage, as a change of its
+// description, which Orca speaks for its focus whatever the object's role: nothing is shown, and
+// no object stands in the window for it. Qt 6.4 sends such a change with the object where the new
+// text belongs, which no reader can speak; so the program sends the change itself, text and all,
+// on Qt's own connection to the accessibility bus, by whose name a reader knows Qt's objects.
+// The description is then told back as it is, empty, for the readers that keep what they hear.
 
-#include <QWidget>
+#include <QString>
 
-class QAccessibleInterface;
+class QWidget;
 
 namespace orvanel::runtime::qt {
 
 // Before the QApplication is made.
 void FollowScreenReaders();
 
-// The accessible object of the program's own widgets below, or nullptr for any other.
-QAccessibleInterface* NewsAccessible(QObject* object);
-
-class NewsBar final : public QWidget {
-public:
-    explicit NewsBar(QWidget& window);
-
-    // Said once by a screen reader that runs; nothing when none does.
-    void Tell(const QString& news);
-
-private:
-    QWidget* notification_ = nullptr;
-};
+// Said once by a screen reader that follows focus, the widget with the keyboard; nothing when
+// none runs.
+void TellOf(QWidget& focus, const QString& news);
 
 }  // namespace orvanel::runtime::qt

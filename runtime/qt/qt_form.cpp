@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 #include "runtime/qt/qt_accessibility.h"
 #include "runtime/qt/qt_convert.h"
@@ -48,7 +49,7 @@ QAccessibleInterface* FormAccessible(const QString& /*key*/, QObject* object) {
     if (auto* form = dynamic_cast<QtForm*>(object)) {
         return new QAccessibleWidget(form, QAccessible::Window);
     }
-    for (auto* own : {NewsAccessible, LabelAccessible, MenuAccessible}) {
+    for (auto* own : {LabelAccessible, MenuAccessible}) {
         if (QAccessibleInterface* accessible = own(object)) {
             return accessible;
         }
@@ -78,7 +79,7 @@ QtForm::QtForm(const FormDesign& design)
     size_ = std::make_unique<QtWindowSize>(*this);
     label_ = new QtLabel(*this, design);
     label_->move(0, menus_->Height());
-    news_ = new NewsBar(*this);
+    keys_->Watch(*label_);
     ApplySize(ToPixels(design.innerWidth), ToPixels(design.innerHeight) + menus_->Height());
 }
 
@@ -141,26 +142,44 @@ void QtForm::Show() {
     size_->WatchExposures();
     windowHandle()->installEventFilter(this);  // for the large icon, after the first paint
     activateWindow();
-    setFocus();
+    label_->setFocus();
 }
 
+// A screen reader follows the menus while one is open or the menu bar has the keyboard, and
+// would not hear news of the passage then: the news waits until the passage has the keyboard.
 void QtForm::Tell(std::u16string_view news) {
-    news_->Tell(ToQString(news));
+    if (label_->hasFocus() && passageRead_ && QApplication::activePopupWidget() == nullptr) {
+        TellOf(*label_, ToQString(news));
+    } else {
+        untold_ = std::u16string(news);
+    }
+}
+
+void QtForm::PassageHasKeyboard() {
+    passageRead_ = false;
+    // After Qt's own news of the focus, by which the screen reader reads this passage.
+    QTimer::singleShot(0, this, [this, read = label_->Caption()] {
+        if (!label_->hasFocus()) {
+            return;  // gone again: the news waits for the next time
+        }
+        TellHeldNews();  // the opening's, the first time, which waits with the rest
+        passageRead_ = true;
+        if (const auto news = std::exchange(untold_, std::nullopt);
+            news && !TellsOnly(*news, read)) {
+            TellOf(*label_, ToQString(*news));
+        }
+    });
+}
+
+bool QtForm::TellsOnly(std::u16string_view news, const std::u16string& caption) const {
+    return !caption.empty() &&
+           (news == News(caption, {}) || news == News(caption, windowTitle().toStdU16String()));
 }
 
 void QtForm::keyPressEvent(QKeyEvent* event) {
     if (!keys_->Press(*event)) {
         QWidget::keyPressEvent(event);
     }
-}
-
-bool QtForm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !activated_) {
-        activated_ = true;
-        // After the window's own activation, which a screen reader speaks first.
-        QTimer::singleShot(0, this, [this] { TellHeldNews(); });
-    }
-    return QWidget::event(event);
 }
 
 // An exposure paints the window before this returns; the large icon is added once that is done.

@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "runtime/form_base.h"
 #include "runtime/qt/qt_keys.h"
@@ -30,14 +32,17 @@ class QMenuBar;
 
 namespace orvanel::runtime::qt {
 
-class NewsBar;
-
 class QtForm final : public QWidget, public FormBase {
 public:
     explicit QtForm(const FormDesign& design);
     ~QtForm() override;
 
     QMenuBar* MenuBar() const { return &menus_->Bar(); }
+
+    // The label has taken the keyboard, and a screen reader reads the passage shown: as the
+    // window comes to the front, after the menu bar, or as the reader starts. The news that
+    // waited for it follows, unless it only told that passage.
+    void PassageHasKeyboard();
 
     void SetCaption(std::u16string_view title) override;
     void SetWidth(float twips) override;
@@ -56,7 +61,6 @@ protected:
     void Tell(std::u16string_view news) override;
 
     void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab are commands here, not moves of the focus.
@@ -64,13 +68,16 @@ protected:
 
 private:
     void ApplySize(int width, int height);
+    // Whether the news tells only of this caption, which a screen reader has read by itself.
+    bool TellsOnly(std::u16string_view news, const std::u16string& caption) const;
 
     std::unique_ptr<QtMenus> menus_;
     std::unique_ptr<QtKeys> keys_;
     std::unique_ptr<QtWindowSize> size_;
     QtLabel* label_ = nullptr;
-    NewsBar* news_ = nullptr;
-    bool activated_ = false;  // the window has come to the front once
+    // Whether a screen reader has read the passage since the label took the keyboard.
+    bool passageRead_ = false;
+    std::optional<std::u16string> untold_;  // news waiting for the passage to have the keyboard
 };
 
 }  // namespace orvanel::runtime::qt

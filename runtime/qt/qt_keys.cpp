@@ -122,6 +122,10 @@ QtKeys::QtKeys(QtForm& form, QtMenus& menus)
     menus_.Bar().installEventFilter(this);
 }
 
+void QtKeys::Watch(QWidget& focus) {
+    focus.installEventFilter(this);
+}
+
 bool QtKeys::Press(QKeyEvent& event) {
     if (MenuKey(event)) {
         event.accept();
@@ -209,7 +213,9 @@ void QtKeys::LeaveMenuBar() {
 // reader has seen it, then delivers a copy, which Qt checks for shortcuts again. The menu bar
 // took the real Alt on the way in, and its release made the bar active; the copy would count as
 // a second Alt and, at its release, make the bar inactive again. So the copy's check never
-// reaches the menu bar: an Alt the window system delivers does, and F10's own.
+// reaches the menu bar: an Alt the window system delivers does, and F10's own. The check is
+// told apart where it comes first, at the widget with the keyboard: passed on to the form, the
+// window system's is no longer marked as its own.
 bool QtKeys::HeldAltCopy(const QEvent& event) const {
     if (event.type() != QEvent::ShortcutOverride || event.spontaneous() || sendingAlt_) {
         return false;
@@ -232,7 +238,8 @@ bool QtKeys::AltLeavingMenuBar(const QObject& watched, const QEvent& event) cons
 }
 
 bool QtKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &form_ && HeldAltCopy(*event)) {
+    const QWidget* focus = form_.focusWidget();
+    if (watched == (focus != nullptr ? focus : &form_) && HeldAltCopy(*event)) {
         event->accept();  // not a shortcut: the key itself still comes
         return true;
     }

@@ -22,6 +22,9 @@ public:
     // puts on the window.
     QtKeys(QtForm& form, QtMenus& menus);
 
+    // Watches a widget of the form that takes the keyboard, which a key reaches first.
+    void Watch(QWidget& focus);
+
     // A key pressed in the form: the menus' key, or Form_KeyDown. False for a key that is
     // neither, which the form passes on as Qt does.
     bool Press(QKeyEvent& event);

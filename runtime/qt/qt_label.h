@@ -2,6 +2,10 @@
 
 // The one label as a QLabel, covering the form's inner area below the menu bar. A left press
 // and release on it is a click.
+//
+// It is the window's one focus: a screen reader finds the passage focused whenever the window
+// comes to the front, and reads it after the window's name. The keys it does not take, which
+// are all of them, go on to the form as Qt passes keys to a widget's parent.
 
 #include <QLabel>
 
@@ -29,6 +33,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void SetColor(QPalette::ColorRole role, Rgb color);
@@ -38,8 +43,8 @@ private:
     bool nameChangePending_ = false;
 };
 
-// The label's accessible object, which a screen reader reads by the caption shown, or nullptr
-// for any other object.
+// The label's accessible object, which a screen reader reads by the caption shown, line by line
+// as the lines are on the screen; nullptr for any other object.
 QAccessibleInterface* LabelAccessible(QObject* object);
 
 }  // namespace orvanel::runtime::qt

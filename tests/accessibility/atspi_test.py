@@ -7,7 +7,9 @@ as Orca does when it starts. Nothing forces the toolkit's accessibility on: the 
 join the bus because a screen reader is there. The program runs under the end-to-end test's
 private Xvfb and openbox, and the test reads it from the accessibility bus as Orca does: the
 window named by its title, the label by the passage shown after each command, the menu items by
-their names, and the items working when the screen reader presses them.
+their names, and the items working when the screen reader presses them. The passage has the focus
+and gives its lines as they are on the screen, and nothing in the tree that the screen reader
+takes for shown is hidden from the eye.
 
 Usage: dbus-run-session -- /usr/bin/python3 atspi_test.py PATH/TO/orvanel
 Debian's own Python, which has Debian's pyatspi; dbus-run-session gives the test its session
@@ -53,6 +55,14 @@ def find(root, role, name=None):
         if found := find(child, role, name):
             return found
     return None
+
+
+def walk(root):
+    """root and everything under it."""
+    yield root
+    for index in range(root.childCount):
+        if (child := root.getChildAtIndex(index)) is not None:
+            yield from walk(child)
 
 
 def press(item):
@@ -137,16 +147,19 @@ class ScreenReaderTest(e2e.ProgramTest):
 
     def test_spin_tells_of_its_thousand_captions_once(self):
         # What a screen reader that keeps the label's name is told: a change once each command's
-        # caption is shown, one for all of SPIN's. The draw before SPIN shows that the program
-        # sends them at all; the draw after it, and a call answered after its change, are the
-        # barrier behind which no more come: the bus keeps the order of what the program sends.
-        changes = []
-        kind = "object:property-change:accessible-name"
-        listener = Atspi.EventListener.new(
-            lambda event: changes.append(event) if event.source.getRole() == pyatspi.ROLE_LABEL
-            else None)
-        listener.register(kind)
-        self.addCleanup(listener.deregister, kind)
+        # caption is shown, one for all of SPIN's; and no change of its text on the way, as a
+        # label that lays its text out for editing would send for every caption. The draw before
+        # SPIN shows that the program sends them at all; the draw after it, and a call answered
+        # after its change, are the barrier behind which no more come: the bus keeps the order
+        # of what the program sends.
+        changes, edits = [], []
+        for kind, events in (("object:property-change:accessible-name", changes),
+                             ("object:text-changed", edits)):
+            listener = Atspi.EventListener.new(
+                lambda event, events=events: events.append(event)
+                if event.source.getRole() == pyatspi.ROLE_LABEL else None)
+            listener.register(kind)
+            self.addCleanup(listener.deregister, kind)
 
         def told():
             while GLib.MainContext.default().iteration(False):
@@ -163,6 +176,54 @@ class ScreenReaderTest(e2e.ProgramTest):
         e2e.wait_for(lambda: told() >= 3, "the name change of the draw after SPIN")
         self.assertEqual(self.heard(), e2e.caption_of(last))
         self.assertEqual(told(), 3)
+        self.assertEqual(edits, [])
+
+    def test_passage_has_the_focus_and_its_lines_are_on_the_screen(self):
+        e2e.wait_for(self.active, "the window to be active")
+        self.label.clear_cache()
+        states = self.label.getState()
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSED))
+        self.assertTrue(states.contains(pyatspi.STATE_FOCUSABLE))
+        self.assertFalse(self.window.getState().contains(pyatspi.STATE_FOCUSED))
+
+        # The lines, one after the other from the first, make the passage.
+        text = self.label.queryText()
+        lines, offset = [], 0
+        while offset < text.characterCount:
+            line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+            self.assertEqual(start, offset)
+            lines.append((line, text.getRangeExtents(start, len(line.rstrip()) + start,
+                                                     pyatspi.DESKTOP_COORDS)))
+            offset = end
+        self.assertEqual("".join(line for line, _ in lines), e2e.caption_of(OPENING_NUMBER))
+        self.assertGreaterEqual(len(lines), 2)
+
+        # Where the screen shows text, there is a line, and every line shows text. The label's
+        # black is all there is around the white text, and a line's box holds its whole height.
+        area = self.label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        image = self.program.desktop.screenshot().crop(area.x, area.y, area.width, area.height)
+        inked = {y for y in range(image.height) for x in range(image.width)
+                 if image.pixel(x, y) != e2e.BLACK}
+        boxes = [range(y - area.y, y - area.y + height) for _, (_, y, _, height) in lines]
+        self.assertEqual([y for y in sorted(inked) if not any(y in box for box in boxes)], [])
+        self.assertEqual([line for (line, _), box in zip(lines, boxes) if not inked & set(box)],
+                         [])
+
+    def test_nothing_hidden_is_taken_for_shown(self):
+        # Each object that says it is showing is visible, has a size, and lies in the window.
+        e2e.wait_for(self.active, "the window to be active")
+        frame = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        unseen = []
+        for item in walk(self.window):
+            if not item.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            inside = (frame.x <= box.x and box.x + box.width <= frame.x + frame.width
+                      and frame.y <= box.y and box.y + box.height <= frame.y + frame.height)
+            if not (item.getState().contains(pyatspi.STATE_VISIBLE) and box.width > 0
+                    and box.height > 0 and inside):
+                unseen.append(f"{item.getRoleName()} {item.name!r} at {tuple(box)}")
+        self.assertEqual(unseen, [])
 
     def active(self):
         """Whether the screen reader finds the window active now."""

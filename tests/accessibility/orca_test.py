@@ -8,7 +8,9 @@ playing it (ALSA's null device stands in for a sound card), and Orca with the se
 user has, in a private HOME. Orca starts before the program and after it, and again after it
 was stopped. The test presses the keys a user would, with xdotool, and reads back what Orca
 said: the passage after each draw and each Previous, one passage at the end of SPIN and none
-during it, the word for a save, the message of a failed one, the menu's names.
+during it, the word for a save, the message of a failed one, the menu's names; the passage, which
+has the focus, read once whenever the window comes back to the front or the menu bar lets go of
+the keyboard; and the passage line by line, as it is on the screen, in Orca's flat review.
 
 Usage: dbus-run-session -- /usr/bin/python3 orca_test.py PATH/TO/orvanel
 """
@@ -21,7 +23,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 import harness as e2e  # noqa: E402  the private desktop, the program and the passage table
-import atspi_test  # noqa: E402  the private accessibility bus
+import atspi_test  # noqa: E402  the private accessibility bus, and the program on it
+import pyatspi  # noqa: E402
 
 OPENING_NUMBER = 123  # the passage the window opens with
 SAVED = "Saved."
@@ -42,9 +45,27 @@ def caption(number):
     return spoken(e2e.caption_of(number))
 
 
+def focused(number):
+    """What Orca says as the passage of this draw takes the focus: the passage, and its role."""
+    return spoken(f"{e2e.caption_of(number)} label.")
+
+
 def is_passage(utterance):
     return any(utterance.startswith(spoken(text))
                for text in [*e2e.load_passages().values(), e2e.FALLBACK_CAPTION])
+
+
+def passage_lines(pid):
+    """The passage's lines as the program gives them to a screen reader."""
+    app = e2e.wait_for(lambda: atspi_test.accessible_app(pid), "the program on the bus")
+    text = atspi_test.find(app.getChildAtIndex(0), pyatspi.ROLE_LABEL).queryText()
+    lines, offset = [], 0
+    while offset < text.characterCount:
+        line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+        assert start == offset < end, f"the line at {offset} is {start} to {end}"
+        lines.append(line)
+        offset = end
+    return lines
 
 
 class Speech:
@@ -142,13 +163,30 @@ class OrcaTest(e2e.ProgramTest):
         return app
 
     def program_read(self):
-        """The program, once Orca has read its opening passage: the window is at the front,
-        and ready for keys."""
-        mark = self.mark()
+        """The program, once Orca has read its opening passage, the focus: the window is at the
+        front, and ready for keys. self.opened is where Orca's words about it start."""
+        self.opened = self.mark()
         app = self.program()
-        self.speech.wait(lambda u: u == caption(OPENING_NUMBER), "the opening passage",
-                         mark)
+        self.speech.wait(lambda u: u == focused(OPENING_NUMBER), "the opening passage",
+                         self.opened)
         return app
+
+    def assert_read_once(self, number, since, until, after_window=False):
+        """Between the two places, Orca read the passage of this number once, as the focus, and
+        no other; after the window's name, when the window came to the front."""
+        said = self.speech.said()[since:until]
+        self.assertEqual([u for u in said if is_passage(u)], [focused(number)], said)
+        if after_window:
+            self.assertTrue([u for u in said[:said.index(focused(number))]
+                             if u.endswith(" frame.")], said)
+
+    def menu_bar_keys(self, *steps):
+        """F10 and the keys after it, each once Orca has read what the key before it reached:
+        steps is (key, what Orca then says) pairs."""
+        for key, item in (("F10", "Exit."), *steps):
+            mark = self.mark()
+            self.desktop.run("xdotool", "key", key)
+            self.speech.wait(lambda u: u == item, f"{item} after {key}", mark)
 
     def mark(self):
         return len(self.speech.said())
@@ -194,12 +232,60 @@ class OrcaTest(e2e.ProgramTest):
 
     def test_orca_started_after_the_program_and_again_finds_it(self):
         app = self.program()
+        shown = OPENING_NUMBER
         for start in ("after the program", "again, after it was stopped"):
             with self.subTest(orca=start):
+                mark = self.mark()
                 self.orca.start()
-                self.draw_and_hear(app)
-                self.press_and_hear(app, "s", lambda u: u == SAVED, "the save")
+                self.speech.wait(lambda u: u == focused(shown), "the passage shown", mark)
+                end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save")
+                self.assert_read_once(shown, mark, end, after_window=True)
+                shown = self.draw_and_hear(app)
                 self.orca.stop()
+
+    def test_passage_is_read_once_as_the_window_comes_back(self):
+        self.orca.start()
+        app = self.program_read()
+        end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after the start")
+        self.assert_read_once(OPENING_NUMBER, self.opened, end, after_window=True)
+
+        with self.subTest(back="from the menu bar"):
+            mark = self.mark()
+            self.menu_bar_keys(("Escape", focused(OPENING_NUMBER)))
+            end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after it")
+            self.assert_read_once(OPENING_NUMBER, mark, end)
+
+        # A command from the menu bar: its news waits until the menu bar lets go of the keyboard,
+        # and a passage it shows is read as the focus, once.
+        with self.subTest(back="from Save on the menu bar"):
+            mark = self.mark()
+            self.menu_bar_keys(("Right", "Previous."), ("Right", "Save."))
+            self.desktop.run("xdotool", "key", "Return")
+            end = self.speech.wait(lambda u: u == SAVED, "the save from the menu bar", mark)
+            self.assert_read_once(OPENING_NUMBER, mark, end)
+        with self.subTest(back="from Previous on the menu bar"):
+            first = self.draw_and_hear(app)
+            self.draw_and_hear(app)
+            mark = self.mark()
+            self.menu_bar_keys(("Right", "Previous."))
+            self.desktop.run("xdotool", "key", "Return")
+            self.speech.wait(lambda u: u == focused(first), "the passage before", mark)
+            end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after it")
+            self.assert_read_once(first, mark, end)
+
+    def test_flat_review_and_where_am_i_read_the_passage(self):
+        self.orca.start()
+        app = self.program_read()
+        lines = passage_lines(app.process.pid)
+        self.assertGreaterEqual(len(lines), 2)
+        self.assertEqual(spoken("".join(lines)), caption(OPENING_NUMBER))
+        # Flat review starts at the focus, the passage's first line, and goes down it line by
+        # line as it is on the screen: the current line, then the next one and the next.
+        for key, line in zip(["KP_Up"] + ["KP_Page_Up"] * (len(lines) - 1), lines):
+            self.press_and_hear(app, key, lambda u: u == spoken(line), f"the line {line!r}")
+        # Where am I: the passage, the focus, with its role.
+        self.press_and_hear(app, "KP_Enter", lambda u: u == focused(OPENING_NUMBER),
+                            "the passage, where the focus is")
 
     def test_failed_save_reads_its_message(self):
         self.orca.start()
@@ -213,9 +299,15 @@ class OrcaTest(e2e.ProgramTest):
                                r"Is a directory\. OK push button\.$")
         box = e2e.wait_for(lambda: app.windows("Orvanel"), "the message box")[0]
         self.desktop.activate(box)
+        mark = self.mark()
         self.desktop.run("xdotool", "key", "Return")
         e2e.wait_for(lambda: box not in app.windows(), "the message box to close")
         self.assertNotIn(SAVED, self.speech.said())
+        # The window again, and its passage, once: the save that works now is the barrier.
+        self.speech.wait(lambda u: u == focused(OPENING_NUMBER), "the passage again", mark)
+        (app.dir / e2e.SAVED_FILE).rmdir()
+        end = self.press_and_hear(app, "s", lambda u: u == SAVED, "the save after it")
+        self.assert_read_once(OPENING_NUMBER, mark, end, after_window=True)
 
     def test_menus_read_their_names_and_access_keys(self):
         # A user who has Orca speak access keys ("speak object mnemonics"); the others' Orca
@@ -235,9 +327,10 @@ class OrcaTest(e2e.ProgramTest):
             step = self.mark()
             self.desktop.run("xdotool", "key", "Right")
             self.speech.wait(lambda u: u.startswith(item), f"the item {item}", step)
-        # Leaving the menu bar brings the window back, which closes what the bar said.
+        # Leaving the menu bar gives the passage the keyboard back, which closes what the bar
+        # said.
         self.desktop.run("xdotool", "key", "Escape")
-        end = self.speech.wait(lambda u: u == "Orvanel frame.", "the window again", mark)
+        end = self.speech.wait(lambda u: u == focused(OPENING_NUMBER), "the passage again", mark)
         heard = [u for u in self.speech.said()[mark:end - 1] if u not in ("F10", "escape")]
         # Each access letter after its item, as Orca reads GTK's; the drop-down as a menu.
         self.assertEqual(heard, ["Exit.", "X", "Previous.", "V", "Save.", "S",
@@ -249,16 +342,18 @@ class OrcaTest(e2e.ProgramTest):
         # Qt holds each key until Orca has seen it, then delivers it again; a few tries, so that
         # one Orca answered before Alt was let go does not hide a loss. Out of the bar, Space is
         # the window's and draws: left in it, Space would run its first item, Exit.
+        shown = OPENING_NUMBER
         for attempt, way_out in enumerate(("Escape", "alt") * 2):
             with self.subTest(attempt=attempt, way_out=way_out):
                 mark = self.mark()
                 self.desktop.run("xdotool", "key", "alt")
                 self.speech.wait(lambda u: u == "Exit.", "the first item after Alt alone", mark)
                 self.desktop.run("xdotool", "key", way_out)
-                # The window by its title, which names the draw after the first try.
-                self.speech.wait(lambda u: u.endswith(" frame."), "the window again", mark)
+                # The passage, which has the keyboard again: the one Space drew after the first.
+                self.speech.wait(lambda u: u == focused(shown), "the passage again", mark)
                 self.press_and_hear(app, "space", is_passage, "the passage Space drew")
                 self.assertTrue(app.running(), f"Space after {way_out} ended the program")
+                shown = e2e.wait_for(app.number, "the title's number")
 
 
 def main():

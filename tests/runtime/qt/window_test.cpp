@@ -137,7 +137,7 @@ void WindowTest::labelShowsTheOpeningCaptionWhiteOnBlack() {
     QCOMPARE(label.textFormat(), Qt::PlainText);
     QVERIFY(label.wordWrap());
     QCOMPARE(label.alignment(), Qt::AlignHCenter | Qt::AlignTop);
-    QCOMPARE(label.focusPolicy(), Qt::NoFocus);
+    QCOMPARE(program_->window().focusWidget(), &label);  // a screen reader reads it first
 
     // 26 points at 96 dpi.
     QVERIFY(label.font().bold());
