@@ -41,6 +41,7 @@ export SOURCE_DATE_EPOCH
 build_packages=(
     cmake g++ make    # the build
     qt6-base-dev      # the window toolkit
+    libxcb1-dev       # X11 as Qt speaks it, for the window manager's frame around the window
     fonts-liberation  # metric twins of Arial and Microsoft Sans Serif
 )
 windows_packages=(

@@ -76,19 +76,32 @@ QtForm::QtForm(const FormDesign& design)
 
     menus_ = std::make_unique<QtMenus>(*this, design);
     keys_ = std::make_unique<QtKeys>(*this, *menus_);  // after the menu bar's own filter
-    size_ = std::make_unique<QtWindowSize>(*this);
+    size_ = std::make_unique<QtWindowSize>(*this, QSize(1, menus_->Height() + 1),
+                                           [this](QSize before) { FollowInside(before); });
     label_ = new QtLabel(*this, design);
     label_->move(0, menus_->Height());
     keys_->Watch(*label_);
-    ApplySize(ToPixels(design.innerWidth), ToPixels(design.innerHeight) + menus_->Height());
+    // The inner area as designed, until Load sets the outer size; the frame, where the window
+    // manager tells it now, goes around it.
+    size_->SetFixed(
+        QSize(ToPixels(design.innerWidth), ToPixels(design.innerHeight) + menus_->Height()));
+    FitMenuBar();
+    size_->AskFrame();
 }
 
 // The parts watching the window go before the window does.
 QtForm::~QtForm() = default;
 
-void QtForm::ApplySize(int width, int height) {
-    size_->SetFixed(QSize(width, height));
-    menus_->Bar().setGeometry(0, 0, width, menus_->Height());
+void QtForm::FitMenuBar() {
+    menus_->Bar().setGeometry(0, 0, size_->Fixed().width(), menus_->Height());
+}
+
+// A frame that came or changed once the window was up leaves the window less or more room
+// inside; the label keeps to the inner area as it did, and its caption wraps anew.
+void QtForm::FollowInside(QSize before) {
+    FitMenuBar();
+    const QSize change = size_->Fixed() - before;
+    label_->resize((label_->size() + change).expandedTo(QSize(0, 0)));
 }
 
 void QtForm::SetCaption(std::u16string_view title) {
@@ -97,15 +110,17 @@ void QtForm::SetCaption(std::u16string_view title) {
 }
 
 void QtForm::SetWidth(float twips) {
-    ApplySize(std::max(1, ToPixels(twips)), size_->Fixed().height());
+    size_->SetOuter(QSize(std::max(1, ToPixels(twips)), size_->Outer().height()));
+    FitMenuBar();
 }
 
 void QtForm::SetHeight(float twips) {
-    ApplySize(size_->Fixed().width(), std::max(menus_->Height() + 1, ToPixels(twips)));
+    size_->SetOuter(QSize(size_->Outer().width(), std::max(menus_->Height() + 1, ToPixels(twips))));
+    FitMenuBar();
 }
 
 float QtForm::Width() const {
-    return ToTwips(size_->Fixed().width());
+    return ToTwips(size_->Outer().width());
 }
 
 float QtForm::ScaleWidth() const {

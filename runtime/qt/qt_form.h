@@ -3,10 +3,10 @@
 // The form and its label as Qt widgets.
 //
 // Twips map to logical pixels at 15 to one (96 dpi), so the window keeps its physical size on
-// high-dpi screens, where Qt scales logical pixels. The form's outer size is the window the
-// program itself owns: the menu bar and the label below it. The title bar and the border are
-// the window manager's and lie outside it, so the outer rectangle, not the decorated one, has
-// the golden ratio. The inner area is everything below the menu bar.
+// high-dpi screens, where Qt scales logical pixels. The form's outer size is the window as the
+// user sees it: the window manager's title bar and border, as far as the manager reports them,
+// and inside them the menu bar and the label below it (QtWindowSize). The inner area is
+// everything below the menu bar.
 //
 // The form composes the rest: the menu bar (QtMenus), the keys (QtKeys), and the size it keeps
 // whatever the window manager offers (QtWindowSize). The label is in qt_label.cpp.
@@ -38,6 +38,7 @@ public:
     ~QtForm() override;
 
     QMenuBar* MenuBar() const { return &menus_->Bar(); }
+    QtWindowSize& WindowSize() const { return *size_; }
 
     // The label has taken the keyboard, and a screen reader reads the passage shown: as the
     // window comes to the front, after the menu bar, or as the reader starts. The news that
@@ -67,7 +68,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void ApplySize(int width, int height);
+    void FitMenuBar();
+    void FollowInside(QSize before);
     // Whether the news tells only of this caption, which a screen reader has read by itself.
     bool TellsOnly(std::u16string_view news, const std::u16string& caption) const;
 

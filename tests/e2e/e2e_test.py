@@ -19,9 +19,9 @@ import sys
 from pathlib import Path
 
 from harness import (BLACK, EMPTY_BLOCK, MIN_TEXT_PIXELS, OPENING_TITLE, PALETTE, SAVED_FILE,
-                     TOOLS, WAYS_OUT, WHITE, Desktop, ProgramTest, assert_unchanged, block,
-                     caption_of, command_line, load_passages, run_tests, scheme_of, shot, stop,
-                     wait_for)
+                     TOOLS, WAYS_OUT, WHITE, WINDOW_SIZE, Desktop, ProgramTest, assert_unchanged,
+                     block, caption_of, command_line, load_passages, run_tests, scheme_of, shot,
+                     stop, wait_for)
 
 def assert_opening_label(test, app, name):
     """The opening passage, in bold white on black; keeps its picture and returns it."""
@@ -59,12 +59,13 @@ class WindowTest(ProgramTest):
         with self.launch() as app:
             self.assertEqual(app.title(), OPENING_TITLE)
             x, y, width, height = app.desktop.geometry(app.window)
-            self.assertEqual((width, height), (667, 412))
+            # The golden rectangle is the window in openbox's frame.
+            self.assertEqual(app.desktop.frame(app.window)[2:], WINDOW_SIZE)
             assert_opening_label(self, app, "opening")
             assert_first_click_draws(self, app)
 
             app.maximise_from_the_title_bar(y - 10)
-            self.assertEqual(app.desktop.geometry(app.window)[2:], (667, 412))
+            self.assertEqual(app.desktop.geometry(app.window)[2:], (width, height))
 
 
 class SwitchTest(ProgramTest):

@@ -25,9 +25,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-from harness import (BLACK, MENU_BAR, OPENING_TITLE, TOOLS, Desktop, MenuLayout, Orvanel,
-                     ProgramTest, block, caption_of, command_line, die_with_test, own_world,
-                     run_tests, shot, wait_for)
+from harness import (BLACK, MENU_BAR, OPENING_TITLE, TOOLS, WINDOW_SIZE, Desktop, MenuLayout,
+                     Orvanel, ProgramTest, block, caption_of, command_line, die_with_test,
+                     own_world, run_tests, shot, wait_for)
 
 LIBERATION_FONTS = Path("/usr/share/fonts/truetype/liberation")
 
@@ -60,9 +60,7 @@ def keyboard_layout(desktop, layout):
 
 def frame(app):
     """The window's frame on the screen, as (left, top, width, height)."""
-    left, right, top, bottom = app.desktop.frame_extents(app.window)
-    x, y, width, height = app.desktop.geometry(app.window)
-    return x - left, y - top, width + left + right, height + top + bottom
+    return app.desktop.frame(app.window)
 
 
 def menu_words(app):
@@ -201,7 +199,11 @@ class CommandLineTest(ProgramTest):
 
     def test_toolkit_environment_still_works(self):
         with environment(self.desktop, QT_SCALE_FACTOR="2"), self.launch() as app:
-            self.assertEqual(self.desktop.geometry(app.window)[2:], (2 * 667, 2 * 412))
+            # Twice the golden rectangle, frame and all; the frame's sides are in the screen's
+            # pixels, so the window's own size in Qt's may round the frame by one.
+            width, height = frame(app)[2:]
+            self.assertLessEqual(abs(width - 2 * WINDOW_SIZE[0]), 1, (width, height))
+            self.assertLessEqual(abs(height - 2 * WINDOW_SIZE[1]), 1, (width, height))
             # Larger than the 1024 x 768 screen: its top-left corner stays on it.
             wait_for(lambda: frame(app)[:2] == (0, 0), "the frame at the screen's corner")
             app.press("space")

@@ -47,10 +47,10 @@ def assert_size_holds(test, app, request, what):
     watch = SizeWatch(desktop, app.window)
     try:
         request()
-        wait_for(lambda: any(size != WINDOW_SIZE for size in watch.sizes()),
+        wait_for(lambda: any(size != before[2:] for size in watch.sizes()),
                  f"the manager to act on {what}")
-        wait_for(lambda: watch.sizes()[-1] == WINDOW_SIZE
-                 and desktop.geometry(app.window)[2:] == WINDOW_SIZE, f"the size back after {what}")
+        wait_for(lambda: watch.sizes()[-1] == before[2:]
+                 and desktop.geometry(app.window) == before, f"the size back after {what}")
     finally:
         watch.close()
     test.assertEqual(desktop.geometry(app.window), before, f"the window moved after {what}")
@@ -209,6 +209,8 @@ class WestonTest(ProgramTest):
         # Found on the Xwayland display: it did not go native.
         with self.launch(desktop=self.weston) as app:
             self.assertEqual(app.title(), OPENING_TITLE)
+            # Weston's X11 window manager reports no frame: the window itself is golden.
+            self.assertEqual(self.weston.frame_extents(app.window), ())
             self.assertEqual(self.weston.geometry(app.window)[2:], WINDOW_SIZE)
 
             # Placed by the program, as a Wayland client cannot be: about centred. Weston's
@@ -380,7 +382,8 @@ class MutterTest(ProgramTest):
                 self.fail(f"the frame is {frame_off_centre()} off centre in the output "
                           f"{width} x {height}, {(left, right, top, bottom)} around the "
                           f"window at {self.mutter.geometry(app.window)}")
-            self.assertEqual(self.mutter.geometry(app.window)[2:], WINDOW_SIZE)
+            # The golden rectangle is the window in the frame mutter reports.
+            self.assertEqual(self.mutter.frame(app.window)[2:], WINDOW_SIZE)
             app.wait_label(lambda back, text, count: text, "the opening passage")
             shot(self.mutter.screenshot(), "mutter-opening")
 

@@ -2,10 +2,14 @@
 """End-to-end test of the built orvanel program under the X11 window managers users run, and
 under none.
 
-Each on a private Xvfb: IceWM, xfwm4, metacity, mutter on X11 and openbox. The window must
-keep its size and place when the manager is asked to maximise it or make it full screen, by
-request or by the manager's own keys, and its title, a draw, a save, minimising and a way out
-must work. With no window manager, a size forced on the window with a move gives both back.
+Each on a private Xvfb: IceWM, xfwm4, metacity, mutter on X11 and openbox. The window with
+the frame its manager reports around it is the golden rectangle, the label fills what lies
+inside below the menu bar, and the window must keep its size and place when the manager is
+asked to maximise it or make it full screen, by request or by the manager's own keys; its
+title, a draw, a save, minimising and a way out must work. With no window manager the window
+itself is the golden rectangle, and a size forced on it with a move gives both back. The frame
+that a manager coming later puts around it, another theme's and another manager's, leave the
+outer rectangle golden.
 
 Usage: window_managers_test.py PATH/TO/orvanel [unittest options]
 """
@@ -17,9 +21,9 @@ import re
 import sys
 from pathlib import Path
 
-from harness import (OPENING_TITLE, SAVED_FILE, WAYS_OUT, WINDOW_SIZE, Desktop, ProgramTest,
-                     SizeWatch, block, caption_of, close_button, command_line, delete_window,
-                     run_tests, shot, wait_for)
+from harness import (OPENING_TITLE, SAVED_FILE, WAYS_OUT, WHITE, WINDOW_SIZE, Desktop,
+                     ProgramTest, SizeWatch, block, caption_of, close_button, command_line,
+                     delete_window, run_tests, shot, wait_for)
 
 TOOLS = ("Xvfb", "dbus-daemon", "icewm", "xfwm4", "metacity", "mutter", "openbox", "wmctrl",
          "xdotool", "xwininfo", "xprop", "xev", "stdbuf", "import")
@@ -111,6 +115,27 @@ def manager_caught_up(desktop, window):
                  "the manager to catch up")
 
 
+def label_fills_inside(app):
+    """Whether the label, white in the BlackWhite scheme on the black window, covers all of the
+    window below the menu bar: its bottom row, and its sides below the passage's first lines."""
+    label = app.label()
+    below_text = range(label.height // 2, label.height)
+    return (all(label.pixel(x, label.height - 1) == WHITE for x in range(label.width))
+            and all(label.pixel(x, y) == WHITE for x in (0, label.width - 1) for y in below_text))
+
+
+def assert_golden_with_the_label_inside(test, app, what):
+    """The window in its frame is the golden rectangle, and the label fills the inside."""
+    desktop = app.desktop
+    try:
+        wait_for(lambda: desktop.frame(app.window)[2:] == WINDOW_SIZE and label_fills_inside(app),
+                 f"the frame golden and the label filling the inside {what}")
+    except AssertionError:
+        test.fail(f"{what} the window is at {desktop.geometry(app.window)} in the frame "
+                  f"{desktop.frame_extents(app.window)}; the label fills the inside: "
+                  f"{label_fills_inside(app)}")
+
+
 def assert_place_holds(test, app, request, what, acts):
     """Asks the manager for a larger window. Where it acts, the window must come back to its
     size, place and state; where it refuses, nothing may change."""
@@ -123,7 +148,7 @@ def assert_place_holds(test, app, request, what, acts):
             wait_for(watch.sizes, f"the manager to act on {what}")
 
             def back():
-                return (watch.sizes()[-1] == WINDOW_SIZE and not larger_state(desktop, app.window)
+                return (watch.sizes()[-1] == before[2:] and not larger_state(desktop, app.window)
                         and desktop.geometry(app.window) == before)
 
             try:
@@ -155,7 +180,8 @@ class X11ManagersTest(ProgramTest):
         name = manager.name.lower()
         with self.launch(desktop=desktop) as app:
             self.assertEqual(app.title(), OPENING_TITLE)
-            self.assertEqual(desktop.geometry(app.window)[2:], WINDOW_SIZE)
+            # The frame was known before the window showed: it opened at its size.
+            self.assertEqual(desktop.frame(app.window)[2:], WINDOW_SIZE)
             window = str(app.window)
             actions = desktop.run("xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS")
             self.assertNotIn("MAXIMIZE", actions)
@@ -185,6 +211,8 @@ class X11ManagersTest(ProgramTest):
                           f"the window at {desktop.geometry(app.window)}")
             app.wait_label(lambda back, text, count: text, "the opening passage")
             shot(desktop.screenshot(), f"{name}-opening")
+            app.choose("Display", "BlackWhite")
+            assert_golden_with_the_label_inside(self, app, f"under {manager.name}")
 
             number = app.draw()
             for what, acts in manager.requests.items():
@@ -277,6 +305,59 @@ class NoManagerTest(ProgramTest):
             # No manager hands out the focus: the window takes it.
             self.bare.run("xdotool", "windowfocus", "--sync", str(app.window))
             self.bare.run("xdotool", "key", "Escape")
+            self.assertEqual(app.wait_exit(), 0)
+
+
+# --- The frame changing ----------------------------------------------------------------------
+
+def openbox_theme(desktop, theme):
+    """Gives openbox on the desktop another theme, of those openbox comes with."""
+    config = desktop.home / ".config" / "openbox"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "rc.xml").write_text(
+        '<openbox_config xmlns="http://openbox.org/3.4/rc">'
+        f"<theme><name>{theme}</name></theme></openbox_config>\n")
+    desktop.run("openbox", "--reconfigure")
+
+
+class FrameChangeTest(ProgramTest):
+
+    def test_the_frame_is_followed_as_it_comes_and_changes(self):
+        with BareDesktop() as desktop, self.launch(desktop=desktop) as app:
+            app.choose("Display", "BlackWhite")
+            assert_golden_with_the_label_inside(self, app, "with no manager")
+            frames = [desktop.frame_extents(app.window)]  # none yet
+
+            def golden_in_a_new_frame():
+                try:
+                    extents = desktop.frame_extents(app.window)
+                    return (extents not in frames and desktop.frame(app.window)[2:] == WINDOW_SIZE
+                            and label_fills_inside(app) and extents)
+                except AssertionError:
+                    return None  # the tools may lose the window as one manager hands it over
+
+            def followed(what):
+                try:
+                    frames.append(wait_for(golden_in_a_new_frame, f"the frame of {what}",
+                                           timeout=30))
+                except AssertionError:
+                    self.fail(f"in the frame of {what} the window is at "
+                              f"{desktop.geometry(app.window)} in the frame "
+                              f"{desktop.frame_extents(app.window)}, after the frames {frames}; "
+                              f"the label fills the inside: {label_fills_inside(app)}")
+
+            desktop.start_manager(["openbox", "--sm-disable"], "openbox")
+            followed("openbox, come after the window")
+            openbox_theme(desktop, "Onyx")
+            followed("openbox's Onyx theme")
+            shot(desktop.screenshot(), "frame-openbox-onyx")
+            for command in (("xfwm4", "--replace", "--compositor=off"),
+                            ("mutter", "--x11", "--replace")):
+                desktop.start_manager(list(command), command[0], timeout=30)
+                followed(f"{command[0]}, which took over the screen")
+            shot(desktop.screenshot(), "frame-mutter-took-over")
+            self.assertEqual(len(set(frames)), 5, frames)
+            delete_window(app)
             self.assertEqual(app.wait_exit(), 0)
 
 

@@ -157,9 +157,17 @@ class Desktop:
                 value("Width"), value("Height"))
 
     def frame_extents(self, window):
-        """(left, right, top, bottom) of the window manager's frame around a window."""
+        """(left, right, top, bottom) of the window manager's frame around a window, as the
+        manager reports it; () where it reports none."""
         return tuple(map(int, re.findall(
             r"\d+", self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS"))))
+
+    def frame(self, window):
+        """(x, y, width, height) of a window and the frame its manager reports around it, on
+        the screen: the window's own where the manager reports none."""
+        x, y, width, height = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window) or (0, 0, 0, 0)
+        return x - left, y - top, width + left + right, height + top + bottom
 
     def active_window(self):
         out = self.run("xdotool", "getactivewindow", check=False).strip()

@@ -23,7 +23,17 @@ MENU_BAR = ("Exit", "Previous", "Save", "Display", "SPIN")
 DISPLAY_MENU = ("Color", "BlackWhite", "WhiteBlack")
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 MIN_TEXT_PIXELS = 200  # solid pixels of the bold caption; a few lines give thousands
-WINDOW_SIZE = (667, 412)  # 10000 twips wide at 96 dpi, golden ratio with its menu bar
+
+
+def golden_size(twips_wide=10000, dpi=96):
+    """The window as a person sees it, the window manager's frame included as far as the
+    manager reports it: so many twips wide in whole pixels, and as high as the golden ratio
+    makes that width."""
+    width = round(twips_wide * dpi / 1440)
+    return width, round(width * 2 / (1 + 5 ** 0.5))
+
+
+WINDOW_SIZE = golden_size()  # 667 x 412
 
 
 @functools.cache

@@ -15,6 +15,8 @@ class WindowTest : public ProgramTest {
 
 private slots:
     void isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar();
+    void outerSizeStaysGoldenAsTheFrameChanges();
+    void frameKnownBeforeLoadGivesTheLabelTheInside();
     void framePlacement_data();
     void framePlacement();
     void menuBarHoldsTheCommandsInOrder();
@@ -61,6 +63,74 @@ void WindowTest::isAFixedGoldenRectangleWithTheLabelBelowTheMenuBar() {
     QCOMPARE(program_->title(), kOpeningTitle);
     QVERIFY(program_->form1.State().CurrentCaption.empty());
     QVERIFY(program_->form1.State().PreviousCaption.empty());
+}
+
+namespace {
+
+// The window, its menu bar and its label fill the frame's inside; the handlers read the outer
+// size and the inner area from them.
+void VerifyInside(runtime::qt::QtForm& window, QSize outer, QMargins frame) {
+    const QSize inside(outer.width() - frame.left() - frame.right(),
+                       outer.height() - frame.top() - frame.bottom());
+    QCOMPARE(window.WindowSize().Outer(), outer);
+    QCOMPARE(window.size(), inside);
+    QCOMPARE(window.minimumSize(), inside);
+    QCOMPARE(window.maximumSize(), inside);
+    const int menuHeight = window.MenuBar()->height();
+    QCOMPARE(window.MenuBar()->geometry(), QRect(0, 0, inside.width(), menuHeight));
+    QCOMPARE(window.Label1().geometry(),
+             QRect(0, menuHeight, inside.width(), inside.height() - menuHeight));
+    QCOMPARE(window.Width(), runtime::qt::ToTwips(outer.width()));
+    QCOMPARE(window.ScaleWidth(), runtime::qt::ToTwips(inside.width()));
+    QCOMPARE(window.ScaleHeight(), runtime::qt::ToTwips(inside.height() - menuHeight));
+}
+
+}  // namespace
+
+// The frame comes, changes with a theme or a manager, and goes; the outer size stays, and the
+// label keeps filling what the frame leaves inside, its caption and font as they were.
+void WindowTest::outerSizeStaysGoldenAsTheFrameChanges() {
+    runtime::qt::QtForm& window = program_->window();
+    const QSize golden = window.size();
+    QCOMPARE(golden, QSize(667, 412));
+    VerifyInside(window, golden, QMargins());
+
+    const int menuHeight = window.MenuBar()->height();
+    const struct {
+        const char* frame;
+        QMargins margins;
+        QSize inside;
+    } frames[] = {
+        {"openbox's", QMargins(1, 20, 1, 1), QSize(665, 391)},
+        {"openbox's Onyx", QMargins(2, 19, 2, 2), QSize(663, 391)},
+        {"xfwm4's", QMargins(5, 29, 5, 5), QSize(657, 378)},
+        {"mutter's", QMargins(0, 37, 0, 0), QSize(667, 375)},
+        {"taller than the window", QMargins(0, 500, 0, 0), QSize(667, menuHeight + 1)},
+        {"none", QMargins(), golden},
+    };
+    for (const auto& [name, margins, inside] : frames) {
+        window.WindowSize().SetFrame(margins);
+        QVERIFY2(window.size() == inside, name);
+        if (inside.height() > menuHeight + 1) {
+            VerifyInside(window, golden, margins);
+            QVERIFY2(!QTest::currentTestFailed(), name);
+        }
+        QCOMPARE(program_->caption(), QtText(OpeningCaption));
+        QCOMPARE(program_->label().font().pixelSize(), 35);
+    }
+    VerifyInside(window, golden, QMargins());
+}
+
+// Where the window manager tells the frame before the window shows, Load sizes the label to the
+// inside at once.
+void WindowTest::frameKnownBeforeLoadGivesTheLabelTheInside() {
+    program_.reset();
+    runtime::qt::QtHost host{Form1::Design()};
+    Form1 form1{host.Me(), host.RandomSource(), host.FileSystem()};
+    const QMargins frame(1, 20, 1, 1);
+    host.Window().WindowSize().SetFrame(frame);
+    host.Start(form1);
+    VerifyInside(host.Window(), QSize(667, 412), frame);
 }
 
 void WindowTest::framePlacement_data() {
