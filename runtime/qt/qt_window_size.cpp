@@ -303,13 +303,16 @@ std::optional<QMargins> X11Frame::Ask() {
                    reinterpret_cast<const char*>(&request));
     xcb_flush(&connection_);
     // The answer is a property on the window. Its event goes to Qt's own reader of the
-    // connection, so the property is read until it is there.
+    // connection, so the property is read until it is there: soon after the request at first,
+    // as a manager answers within a millisecond or two, then less and less often.
     const auto deadline = std::chrono::steady_clock::now() + kFramePatience;
+    std::chrono::microseconds pause{100};
     do {
         if (const auto extents = Extents()) {
             return *extents;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(2 * pause, std::chrono::microseconds{5000});
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
 }
