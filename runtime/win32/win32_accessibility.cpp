@@ -105,7 +105,15 @@ HRESULT Array(VARTYPE type, std::size_t count, SAFEARRAY** result, Put&& put) {
 class RefCount {
 public:
     ULONG Add() { return static_cast<ULONG>(InterlockedIncrement(&count_)); }
-    ULONG Remove() { return static_cast<ULONG>(InterlockedDecrement(&count_)); }
+    // The object, which holds this count, goes with its last reference.
+    template <class Object>
+    ULONG Release(Object* object) {
+        const auto left = static_cast<ULONG>(InterlockedDecrement(&count_));
+        if (left == 0) {
+            delete object;
+        }
+        return left;
+    }
 
 private:
     LONG count_ = 1;
@@ -144,13 +152,7 @@ public:
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return refs_.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = refs_.Remove();
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return refs_.Release(this); }
 
     // IRawElementProviderSimple
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
@@ -235,6 +237,7 @@ public:
     }
 
 private:
+    friend RefCount;  // which deletes it with its last reference
     ~LabelElement() = default;
 
     RefCount refs_;
@@ -268,13 +271,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return refs_.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = refs_.Remove();
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return refs_.Release(this); }
 
     // ITextRangeProvider
     HRESULT STDMETHODCALLTYPE Clone(ITextRangeProvider** result) override {
@@ -394,6 +391,7 @@ public:
     }
 
 private:
+    friend RefCount;  // which deletes it with its last reference
     ~TextRange() { element_->Release(); }
 
     ShownText* Label() const { return element_->Label(); }
