@@ -490,7 +490,9 @@ void QtWindowSize::Exposed() {
         // frame it reports is where the window was placed, and its corner stays as the window
         // takes the size the frame leaves it.
         FollowFrame();
-        if (frame_.isNull()) {
+        if (!frame_.isNull()) {
+            QTimer::singleShot(0, this, &QtWindowSize::PlaceReportedFrame);
+        } else {
             // A frame no manager reports is known once the window is on the screen, as Qt
             // measures it: place that.
             QTimer::singleShot(0, this, [this] {
@@ -503,6 +505,20 @@ void QtWindowSize::Exposed() {
     if (NativeWayland() && (window_.windowState() & Qt::WindowFullScreen)) {
         // Exposed again after the compositor was late with a frame: the way back goes on.
         QTimer::singleShot(0, this, &QtWindowSize::RefuseLargerStates);
+    }
+}
+
+// Now and then, on a loaded machine, openbox takes the frame's place asked for as the inside's,
+// and the window opens a frame's width and title bar's height off centre: the inside then goes
+// where the frame reported leaves it. A pixel of difference is a scaled screen's rounding.
+void QtWindowSize::PlaceReportedFrame() {
+    if (InLargerState()) {
+        return;
+    }
+    const QPoint inside = FramePosition(outer_, ScreenArea()) + QPoint(frame_.left(), frame_.top());
+    const QPoint off = window_.geometry().topLeft() - inside;
+    if (std::max(std::abs(off.x()), std::abs(off.y())) > 1) {
+        window_.windowHandle()->setPosition(inside);
     }
 }
 

@@ -78,6 +78,7 @@ private:
     void FollowFrame();
     bool InLargerState() const;
     void Exposed();
+    void PlaceReportedFrame();
     void StateChanged();
     Qt::WindowStates PlatformStates() const;
     void RefuseLargerStates();
