@@ -69,6 +69,21 @@ std::size_t Floor(ShownText& label, TextUnit unit, std::size_t at) {
     return IsBoundary(label, unit, at) ? at : Previous(label, unit, at);
 }
 
+// A position moved by count boundaries, forwards no further than limit and backwards no
+// further than the start; moved counts the boundaries it passed.
+std::size_t MoveBy(ShownText& label, TextUnit unit, std::size_t at, int count, std::size_t limit,
+                   int& moved) {
+    while (moved < count && at < limit) {
+        at = Next(label, unit, at);
+        ++moved;
+    }
+    while (moved > count && at > 0) {
+        at = Previous(label, unit, at);
+        --moved;
+    }
+    return at;
+}
+
 HRESULT Bstr(std::wstring_view text, BSTR* result) {
     *result = nullptr;
     if (!OleFunctions().HasStrings()) {
@@ -643,16 +658,9 @@ HRESULT TextRange::Move(TextUnit unit, int count, int* moved) {
     Clamp();
     const std::size_t size = label->Text().size();
     const bool empty = start_ == end_;
-    std::size_t at = empty ? start_ : Floor(*label, unit, start_);
+    const std::size_t from = empty ? start_ : Floor(*label, unit, start_);
     const std::size_t lastStart = empty ? size : Previous(*label, unit, size);
-    while (*moved < count && at < lastStart) {
-        at = Next(*label, unit, at);
-        ++*moved;
-    }
-    while (*moved > count && at > 0) {
-        at = Previous(*label, unit, at);
-        --*moved;
-    }
+    const std::size_t at = MoveBy(*label, unit, from, count, lastStart, *moved);
     start_ = at;
     end_ = empty ? at : Next(*label, unit, at);
     return S_OK;
@@ -669,16 +677,7 @@ HRESULT TextRange::MoveEndpointByUnit(TextPatternRangeEndpoint endpoint, TextUni
         return kElementNotAvailable;
     }
     Clamp();
-    std::size_t at = At(endpoint);
-    while (*moved < count && at < label->Text().size()) {
-        at = Next(*label, unit, at);
-        ++*moved;
-    }
-    while (*moved > count && at > 0) {
-        at = Previous(*label, unit, at);
-        --*moved;
-    }
-    SetEndpoint(endpoint, at);
+    SetEndpoint(endpoint, MoveBy(*label, unit, At(endpoint), count, label->Text().size(), *moved));
     return S_OK;
 }
 

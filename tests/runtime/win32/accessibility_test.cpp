@@ -689,17 +689,10 @@ TEST_F(AccessibilityTest, TheTextPatternReadsTheLinesTheLabelDraws) {
 
     // What the label draws: ink only within the lines' rectangles (a glyph may overhang its
     // advance by a pixel or two), and ink in each of them.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     const runtime::win32::unique_hdc picture(CreateCompatibleDC(dc.get()));
     std::uint32_t* bits = nullptr;
-    const runtime::win32::unique_hbitmap bitmap(CreateDIBSection(
-        picture.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+    const runtime::win32::unique_hbitmap bitmap =
+        TopDownBitmap(picture.get(), SIZE{client.right, client.bottom}, bits);
     ASSERT_TRUE(bitmap && bits != nullptr);
     {
         const runtime::win32::unique_select_object selected(picture.get(), bitmap.get());

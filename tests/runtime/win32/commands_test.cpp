@@ -128,17 +128,8 @@ public:
         : program_(program), size_(SizeOf(program.labelClient())) {
         check_ = this;
         for (Picture* picture : {&screen_, &whole_}) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(info.bmiHeader);
-            info.bmiHeader.biWidth = size_.cx;
-            info.bmiHeader.biHeight = -size_.cy;  // top row first
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
             picture->dc.reset(CreateCompatibleDC(nullptr));
-            picture->bitmap.reset(CreateDIBSection(picture->dc.get(), &info, DIB_RGB_COLORS,
-                                                   reinterpret_cast<void**>(&picture->bits),
-                                                   nullptr, 0));
+            picture->bitmap = TopDownBitmap(picture->dc.get(), size_, picture->bits);
             picture->selected =
                 runtime::win32::unique_select_object(picture->dc.get(), picture->bitmap.get());
         }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,6 +200,20 @@ struct Program {
         return static_cast<LPARAM>(1 | (scanCode << 16) | (alt ? 1u << 29 : 0u));
     }
 };
+
+// A 32-bit bitmap of this size to draw into and read back, top row first, with its pixels.
+inline runtime::win32::unique_hbitmap TopDownBitmap(HDC dc, SIZE size, std::uint32_t*& bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bits = nullptr;
+    return runtime::win32::unique_hbitmap(
+        CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+}
 
 inline std::u16string CaptionOf(int number) {
     return std::u16string(number > PassageCount ? FallbackCaption
