@@ -80,8 +80,6 @@ class WindowTest(WineTest):
             self.assertIn("_NET_WM_ACTION_MINIMIZE", hints)
             self.assertNotIn("MAXIMIZE", hints)
             self.assertNotIn("RESIZE", hints)
-            app.maximise_from_the_title_bar(y - top // 2)
-            self.assertEqual(self.desktop.geometry(app.window)[2:], (width, height))
 
             label = e2e.assert_opening_label(self, app, "wine-opening")
             number = e2e.assert_first_click_draws(self, app)
@@ -91,6 +89,11 @@ class WindowTest(WineTest):
                      "the new passage to be drawn")
             shot(self.desktop.screenshot().crop(x - left, y - top, left + width + right,
                                                top + height + bottom), "wine-window")
+
+            # Last, as it draws: before the first click it would leave a number in the title,
+            # and a click that drew the same number again would change nothing to wait for.
+            app.maximise_from_the_title_bar(y - top // 2)
+            self.assertEqual(self.desktop.geometry(app.window)[2:], (width, height))
 
     def test_keeps_its_size_in_twips_at_144_dpi(self):
         with self.launch() as app:
