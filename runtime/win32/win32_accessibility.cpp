@@ -369,11 +369,11 @@ public:
         if (maxLength < -1) {
             return E_INVALIDARG;
         }
-        if (Label() == nullptr) {
+        ShownText* label = ClampedLabel();
+        if (label == nullptr) {
             return kElementNotAvailable;
         }
-        Clamp();
-        std::wstring_view text = Label()->Text().substr(start_, end_ - start_);
+        std::wstring_view text = label->Text().substr(start_, end_ - start_);
         if (maxLength >= 0) {
             text = text.substr(0, static_cast<std::size_t>(maxLength));
         }
@@ -422,11 +422,14 @@ private:
         return found;
     }
 
-    // Both ends within the text as it is now.
-    void Clamp() {
-        const std::size_t size = Label() != nullptr ? Label()->Text().size() : 0;
-        end_ = std::min(end_, size);
-        start_ = std::min(start_, end_);
+    // The label as it is now, with both ends moved within its text; null once it is gone.
+    ShownText* ClampedLabel() {
+        ShownText* label = Label();
+        if (label != nullptr) {
+            end_ = std::min(end_, label->Text().size());
+            start_ = std::min(start_, end_);
+        }
+        return label;
     }
     std::size_t At(TextPatternRangeEndpoint endpoint) const {
         return endpoint == TextPatternRangeEndpoint_Start ? start_ : end_;
@@ -554,11 +557,10 @@ HRESULT LabelElement::RangeFromPoint(UiaPoint point, ITextRangeProvider** result
 
 // The one unit the range's start is in; at the end of the text, the last one.
 HRESULT TextRange::ExpandToEnclosingUnit(TextUnit unit) {
-    ShownText* label = Label();
+    ShownText* label = ClampedLabel();
     if (label == nullptr) {
         return kElementNotAvailable;
     }
-    Clamp();
     start_ = Floor(*label, unit, start_);
     if (start_ == label->Text().size()) {
         start_ = Previous(*label, unit, start_);
@@ -576,15 +578,15 @@ HRESULT TextRange::FindText(BSTR text, BOOL backward, BOOL ignoreCase,
     if (text == nullptr) {
         return E_INVALIDARG;
     }
-    if (Label() == nullptr) {
+    ShownText* label = ClampedLabel();
+    if (label == nullptr) {
         return kElementNotAvailable;
     }
-    Clamp();
     if (!OleFunctions().HasStrings()) {
         return E_FAIL;
     }
     const std::wstring_view wanted(text, OleFunctions().stringLen(text));
-    const std::wstring_view within = Label()->Text().substr(start_, end_ - start_);
+    const std::wstring_view within = label->Text().substr(start_, end_ - start_);
     if (wanted.empty() || wanted.size() > within.size()) {
         return S_OK;
     }
@@ -611,11 +613,10 @@ HRESULT TextRange::GetBoundingRectangles(SAFEARRAY** result) {
         return E_POINTER;
     }
     *result = nullptr;
-    ShownText* label = Label();
+    ShownText* label = ClampedLabel();
     if (label == nullptr) {
         return kElementNotAvailable;
     }
-    Clamp();
     RECT client{};
     GetClientRect(label->Window(), &client);
     std::vector<double> rectangles;
@@ -651,11 +652,10 @@ HRESULT TextRange::Move(TextUnit unit, int count, int* moved) {
         return E_POINTER;
     }
     *moved = 0;
-    ShownText* label = Label();
+    ShownText* label = ClampedLabel();
     if (label == nullptr) {
         return kElementNotAvailable;
     }
-    Clamp();
     const std::size_t size = label->Text().size();
     const bool empty = start_ == end_;
     const std::size_t from = empty ? start_ : Floor(*label, unit, start_);
@@ -672,11 +672,10 @@ HRESULT TextRange::MoveEndpointByUnit(TextPatternRangeEndpoint endpoint, TextUni
         return E_POINTER;
     }
     *moved = 0;
-    ShownText* label = Label();
+    ShownText* label = ClampedLabel();
     if (label == nullptr) {
         return kElementNotAvailable;
     }
-    Clamp();
     SetEndpoint(endpoint, MoveBy(*label, unit, At(endpoint), count, label->Text().size(), *moved));
     return S_OK;
 }
